@@ -1,0 +1,8 @@
+#include "qhttpquery.h"
+
+QHttpQuery::QHttpQuery(QObject* parent)
+    : QObject(parent)
+{
+}
+
+QHttpQuery::~QHttpQuery() = default;

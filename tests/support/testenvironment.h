@@ -1,0 +1,43 @@
+#ifndef TESTENVIRONMENT_H
+#define TESTENVIRONMENT_H
+
+#include <QString>
+#include <QTemporaryDir>
+
+// Points XDG_DATA_HOME and XDG_CONFIG_HOME at a private temporary folder for the life of a
+// test program, so no test reads or writes the real user's files. Construct it before the
+// application object.
+class TestEnvironment
+{
+public:
+    TestEnvironment();
+
+    QString root() const { return m_dir.path(); }
+    QString dataHome() const { return m_dir.filePath(QStringLiteral("data")); }
+    QString configHome() const { return m_dir.filePath(QStringLiteral("config")); }
+    // True inside the private namespaces made by netns-run.
+    static bool inPrivateNetwork();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Test entry points with a private environment; GUI tests render off screen unless the
+// caller chose a platform (Xvfb).
+#define ZENTRO_TEST_MAIN_WITH(AppClass, TestClass)                                           \
+    int main(int argc, char** argv)                                                          \
+    {                                                                                        \
+        TestEnvironment environment;                                                         \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                  \
+            qputenv("QT_QPA_PLATFORM", "offscreen");                                         \
+        AppClass app(argc, argv);                                                            \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                             \
+        TestClass test;                                                                      \
+        QTEST_SET_MAIN_SOURCE_PATH                                                           \
+        return QTest::qExec(&test, argc, argv);                                              \
+    }
+
+#define ZENTRO_TEST_MAIN(TestClass) ZENTRO_TEST_MAIN_WITH(QCoreApplication, TestClass)
+#define ZENTRO_TEST_GUI_MAIN(TestClass) ZENTRO_TEST_MAIN_WITH(QGuiApplication, TestClass)
+
+#endif

@@ -1,0 +1,64 @@
+#ifndef CMODULE_H
+#define CMODULE_H
+
+#include "moduledata.h"
+#include "paramgroup.h"
+#include "template.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+
+#include <vector>
+
+class CMainApp;
+class CModuleManager;
+class QHttpClient;
+
+// The base of the six device modules. A module holds its stored set (the templates last
+// loaded from the cloud or handed to an upload), builds a template's page from the cloud's
+// parameter reply and writes a page's changed values back as JSON.
+class CModule : public QObject
+{
+    Q_OBJECT
+
+public:
+    // No Qt parent: the manager owns its modules as members.
+    explicit CModule(CModuleManager* pModuleManager);
+    ~CModule() override;
+
+    // Asks the cloud for one template's parameters; always 1.
+    virtual int loadTemplateParam(int nId);
+    // Fills tmpl.groups from a "templateParam" reply.
+    virtual void buildParamGroups(Template& tmpl, const QJsonObject& reply) = 0;
+    // Writes into out the keys of one template whose values in edited differ from stored;
+    // true when at least one key was written. bExtended: the stored template's comment has
+    // more than two "|"-separated parts.
+    virtual bool writeParams(QJsonObject& out, const std::vector<ParamGroup>& edited,
+                             const std::vector<ParamGroup>& stored, const QString& strStoredType,
+                             bool bExtended) = 0;
+
+    // The first stored template with the id, else a process-wide empty template. Id 0 marks
+    // a template the cloud does not know yet, so it never matches a stored one.
+    const Template& findTemplateById(int nId) const;
+    // True when a row from index 1 on has another value in b than in a, or is missing from
+    // b. Row 0 (the template name) is never compared; fewer than two rows in a give false.
+    static bool paramsDiffer(const std::vector<Param>& a, const std::vector<Param>& b);
+
+public slots:
+    void onSendCompleted(bool bOk, QHttpClient* pHttpQuery);
+    void onQueryCompleted(bool bOk, QHttpClient* pHttp);
+
+protected:
+    CMainApp* m_pApp;                 // null when the running application is no CMainApp
+    CModuleManager* m_pModuleManager; // club id, cloud address, lookups and signals
+
+public:
+    ModuleData m_data; // the stored set; the manager reads and replaces it directly
+
+protected:
+    bool m_bSaveOk;                      // the last upload's outcome
+    QList<QJsonObject> m_pendingBatches; // "setTemplate" objects not yet posted, next first
+};
+
+#endif

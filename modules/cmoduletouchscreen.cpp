@@ -1,0 +1,27 @@
+#include "cmoduletouchscreen.h"
+
+CModuleTouchScreen::CModuleTouchScreen(CModuleManager* pModuleManager)
+    : CModule(pModuleManager)
+{
+    m_data.moduleId = QStringLiteral("touchScreen");
+}
+
+// The page is not laid out yet: the template keeps no groups, and with no rows there is
+// nothing to write.
+void CModuleTouchScreen::buildParamGroups(Template& tmpl, const QJsonObject& reply)
+{
+    Q_UNUSED(tmpl)
+    Q_UNUSED(reply)
+}
+
+bool CModuleTouchScreen::writeParams(QJsonObject& out, const std::vector<ParamGroup>& edited,
+                        const std::vector<ParamGroup>& stored, const QString& strStoredType,
+                        bool bExtended)
+{
+    Q_UNUSED(out)
+    Q_UNUSED(edited)
+    Q_UNUSED(stored)
+    Q_UNUSED(strStoredType)
+    Q_UNUSED(bExtended)
+    return false;
+}

@@ -1,0 +1,20 @@
+#ifndef CMODULETOUCHSCREEN_H
+#define CMODULETOUCHSCREEN_H
+
+#include "cmodule.h"
+
+// The module of the venue's touch screens: templates of module id "touchScreen".
+class CModuleTouchScreen : public CModule
+{
+    Q_OBJECT
+
+public:
+    explicit CModuleTouchScreen(CModuleManager* pModuleManager);
+
+    void buildParamGroups(Template& tmpl, const QJsonObject& reply) override;
+    bool writeParams(QJsonObject& out, const std::vector<ParamGroup>& edited,
+                     const std::vector<ParamGroup>& stored, const QString& strStoredType,
+                     bool bExtended) override;
+};
+
+#endif

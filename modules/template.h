@@ -1,0 +1,21 @@
+#ifndef TEMPLATE_H
+#define TEMPLATE_H
+
+#include "paramgroup.h"
+
+#include <QString>
+
+#include <vector>
+
+// One device template of a module, as the cloud keeps it.
+struct Template
+{
+    int nId = 0;        // the cloud's "id"; 0 until the cloud has stored a new template
+    QString strName;    // unique within a module
+    QString strComment; // a set-top box keeps "|"-separated fields here, the comment first
+    bool bReadOnly = false;
+    QString strType;    // a set-top box's model string
+    std::vector<ParamGroup> groups; // empty until the template's parameters are loaded
+};
+
+#endif

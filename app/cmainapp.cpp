@@ -1,6 +1,7 @@
 #include "cmainapp.h"
 
 #include "appsettings.h"
+#include "cmodulemanager.h"
 #include "csettingsfile.h"
 #include "qhttpclient.h"
 
@@ -49,11 +50,15 @@ CMainApp::CMainApp(int& argc, char** argv)
 
     setAppFont();
     loadConfig();
+    // Last: the manager's constructor finds the venue and may log in with the stored user.
+    m_pModuleManager = new CModuleManager(nullptr);
 }
 
 CMainApp::~CMainApp()
 {
     saveConfig();
+    delete m_pModuleManager;
+    m_pModuleManager = nullptr;
     delete m_pSettings;
     m_pSettings = nullptr;
     QHttpClient::clearNetworkManagers();

@@ -5,6 +5,7 @@
 #include <QTranslator>
 
 struct AppSettings;
+class CModuleManager;
 
 // Path of "Zentrovia.conf" in the per-user data folder, fixed at its first call.
 QString configFilePath();
@@ -20,14 +21,15 @@ void setAppFont();
 // built-in Chinese texts. The translator is removed from the application first.
 bool loadTranslation(QTranslator& translator, const QString& strLanguage);
 
-// The main program's application object: owns the settings record (and, as the program
-// grows, the update client and the module manager) for the whole run.
+// The main program's application object: owns the settings record and the module manager
+// for the whole run.
 class CMainApp : public QGuiApplication
 {
 public:
     CMainApp(int& argc, char** argv);
     ~CMainApp() override;
 
+    CModuleManager* moduleManager() const { return m_pModuleManager; }
     AppSettings* settings() const { return m_pSettings; }
 
     void loadConfig();
@@ -36,6 +38,7 @@ public:
     bool loadLanguage(const QString& strLanguage);
 
 private:
+    CModuleManager* m_pModuleManager = nullptr;
     AppSettings* m_pSettings = nullptr;
     QTranslator m_translator;
 };

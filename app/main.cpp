@@ -1,6 +1,8 @@
 #include "cmainapp.h"
+#include "cmodulemanager.h"
 
 #include <QQmlApplicationEngine>
+#include <QQmlContext>
 #include <QUrl>
 
 int main(int argc, char** argv)
@@ -9,6 +11,7 @@ int main(int argc, char** argv)
 
     // Declared after the application object, so it is destroyed first on every way out.
     QQmlApplicationEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("manager"), app.moduleManager());
     engine.load(QUrl(QStringLiteral("qrc:/qml/main.qml")));
     if (engine.rootObjects().isEmpty())
         return -1;

@@ -1,9 +1,13 @@
 #include "cmodule.h"
 
 #include "cmainapp.h"
+#include "cmodulemanager.h"
 #include "qhttpclient.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUrl>
 
 CModule::CModule(CModuleManager* pModuleManager)
     : QObject(nullptr)
@@ -17,9 +21,57 @@ CModule::~CModule() = default;
 
 int CModule::loadTemplateParam(int nId)
 {
-    // The request goes out once the manager can tell the cloud's address and the club.
-    Q_UNUSED(nId)
+    if (!m_pModuleManager)
+        return 1;
+    QHttpClient* pClient = QHttpClient::create(0, this);
+    connect(pClient, &QHttpClient::downloadCompleted, this, &CModule::onQueryCompleted);
+    const QString strUrl = formatGetParamUrl(m_data.moduleId.toUtf8(), nId);
+    pClient->get(QUrl::fromEncoded(strUrl.toUtf8()), 0, 0, 10000);
     return 1;
+}
+
+QString CModule::formatGetParamUrl(const QByteArray& moduleId, int nId) const
+{
+    char szUrl[256];
+    m_pModuleManager->formatCloudUrl(szUrl, sizeof szUrl,
+                                     "deviceconfig.html?method=get_param&module=%s&clubid=%d&id=%u",
+                                     moduleId.constData(), m_pModuleManager->clubId(),
+                                     unsigned(nId));
+    return QString::fromUtf8(szUrl);
+}
+
+void CModule::loadTemplateList(const QJsonArray& list)
+{
+    m_data.templates.clear();
+    m_data.curSubtype = 0;
+    for (const QJsonValue& value : list) {
+        const QJsonObject item = value.toObject();
+        Template tmpl;
+        tmpl.nId = item.value(QStringLiteral("id")).toInt(0);
+        tmpl.strName = item.value(QStringLiteral("name")).toString();
+        tmpl.strComment = item.value(QStringLiteral("comment")).toString();
+        tmpl.bReadOnly = item.value(QStringLiteral("readonly")).toInt(0) > 0;
+        tmpl.strType = item.value(QStringLiteral("type")).toString();
+        m_data.templates.push_back(tmpl);
+    }
+}
+
+void CModule::onTemplateParam(const QJsonObject& reply)
+{
+    const QString strName = reply.value(QStringLiteral("name")).toString();
+    for (Template& stored : m_data.templates) {
+        if (stored.strName != strName)
+            continue;
+        // A reply that arrives twice is used once.
+        if (!stored.groups.empty())
+            return;
+        buildParamGroups(stored, reply);
+        if (m_pModuleManager && m_pModuleManager->updateCacheTemplate(m_data.moduleId, stored)) {
+            emit m_pModuleManager->cacheParameterReady();
+            emit m_pModuleManager->cacheParameterUpdate();
+        }
+        return;
+    }
 }
 
 const Template& CModule::findTemplateById(int nId) const
@@ -54,6 +106,41 @@ void CModule::onSendCompleted(bool bOk, QHttpClient* pHttpQuery)
 
 void CModule::onQueryCompleted(bool bOk, QHttpClient* pHttp)
 {
-    Q_UNUSED(bOk)
-    Q_UNUSED(pHttp)
+    // A failed request leaves the template without groups; selecting it asks again.
+    if (!bOk)
+        return;
+    QByteArray body;
+    const QJsonObject reply = QJsonDocument::fromJson(pHttp->readAll(body)).object();
+    if (reply.value(QStringLiteral("query")).toString() == QLatin1String("templateParam"))
+        onTemplateParam(reply);
+}
+
+void mergeTemplateGroups(Template& edited, const Template& fresh)
+{
+    const size_t nGroups = std::min(edited.groups.size(), fresh.groups.size());
+    for (size_t g = 0; g < nGroups; ++g) {
+        std::vector<Param> rows = fresh.groups[g].params;
+        const std::vector<Param>& editedRows = edited.groups[g].params;
+        for (size_t i = 0; i < editedRows.size(); ++i) {
+            const Param& e = editedRows[i];
+            if (e.strTag == QLatin1String("mac"))
+                continue;
+            Param* pMatch = nullptr;
+            if (e.strTag.isEmpty()) {
+                // The device pages build their rows without tags, always in the same order.
+                if (i < rows.size() && rows[i].strTag.isEmpty())
+                    pMatch = &rows[i];
+            } else {
+                for (Param& r : rows) {
+                    if (r.strTag == e.strTag) {
+                        pMatch = &r;
+                        break;
+                    }
+                }
+            }
+            if (pMatch && pMatch->strValue != e.strValue)
+                *pMatch = e;
+        }
+        edited.groups[g].params = rows;
+    }
 }

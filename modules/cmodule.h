@@ -12,6 +12,7 @@
 #include <vector>
 
 class CMainApp;
+class QJsonArray;
 class CModuleManager;
 class QHttpClient;
 
@@ -27,7 +28,8 @@ public:
     explicit CModule(CModuleManager* pModuleManager);
     ~CModule() override;
 
-    // Asks the cloud for one template's parameters; always 1.
+    // Asks the cloud for one template's parameters; always 1. Every call sends a request
+    // of its own.
     virtual int loadTemplateParam(int nId);
     // Fills tmpl.groups from a "templateParam" reply.
     virtual void buildParamGroups(Template& tmpl, const QJsonObject& reply) = 0;
@@ -45,6 +47,14 @@ public:
     // b. Row 0 (the template name) is never compared; fewer than two rows in a give false.
     static bool paramsDiffer(const std::vector<Param>& a, const std::vector<Param>& b);
 
+    // Replaces the stored set's templates with a venue data reply's list (no groups yet).
+    void loadTemplateList(const QJsonArray& list);
+    // The "get_param" request for one template of this module.
+    QString formatGetParamUrl(const QByteArray& moduleId, int nId) const;
+    // Builds the named stored template from a "templateParam" reply and hands it to the
+    // manager's edited copy.
+    void onTemplateParam(const QJsonObject& reply);
+
 public slots:
     void onSendCompleted(bool bOk, QHttpClient* pHttpQuery);
     void onQueryCompleted(bool bOk, QHttpClient* pHttp);
@@ -60,5 +70,12 @@ protected:
     bool m_bSaveOk;                      // the last upload's outcome
     QList<QJsonObject> m_pendingBatches; // "setTemplate" objects not yet posted, next first
 };
+
+// Merges a freshly built template into the edited one, group by group: the fresh rows
+// replace the edited ones, except that a row whose value the operator changed keeps the
+// operator's row. Tagged rows are matched by tag ("mac" always takes the fresh value),
+// untagged rows by their position in the group. A group the fresh template lacks stays as
+// it was.
+void mergeTemplateGroups(Template& edited, const Template& fresh);
 
 #endif

@@ -1,0 +1,541 @@
+#include "cmodulemanager.h"
+
+#include "accountnumber.h"
+#include "appsettings.h"
+#include "cloudservers.h"
+#include "cmainapp.h"
+#include "cudpsocket.h"
+#include "adapterinfo.h"
+#include "qhttpclient.h"
+#include "tickclock.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScreen>
+#include <QUrl>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+// LAN discovery: queries go to the multicast group and the subnet's broadcast address,
+// answers come back to our own port.
+const char kDiscoveryGroup[] = "224.0.0.8";
+constexpr unsigned short kMediaServerPort = 19231;
+constexpr unsigned short kCloudProxyPort = 19261;
+constexpr unsigned short kReplyPort = 19232;
+constexpr int kReceiveTimeoutMs = 820;
+constexpr quint64 kCollectWindowMs = 799;
+constexpr quint64 kLoginWaitMs = 6000;
+constexpr quint64 kClubDataWaitMs = 2999;
+constexpr int kCloudRequestTimeoutMs = 6000;
+
+} // namespace
+
+CModuleManager::CModuleManager(QObject* parent)
+    : QObject(parent)
+    , m_pApp(dynamic_cast<CMainApp*>(QCoreApplication::instance()))
+    , m_touchScreen(this)
+    , m_controller(this)
+    , m_serialPort(this)
+    , m_setTopBox(this)
+    , m_spotlight(this)
+    , m_effector(this)
+    , m_switchSongTimer(this)
+{
+    initModelRanges();
+
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (!screens.isEmpty()) {
+        m_pScreen = screens.first();
+        const QSizeF size = m_pScreen->physicalSize();
+        m_nScreenClass = screenClassOf(size.width(), size.height());
+    }
+
+    m_switchSongTimer.setInterval(1000);
+    m_switchSongTimer.setSingleShot(false);
+
+    const quint64 nDiscoveryStart = zqKtv::getTickMs();
+    discoverLan();
+
+    AppSettings* pSettings = m_pApp ? m_pApp->settings() : nullptr;
+    m_bRecord = pSettings && pSettings->record;
+
+    // With nothing on the LAN the stored user logs in at once, so that the first page can
+    // already show the venue.
+    if (m_nClubId < 0 && !m_szCloudProxy[0] && pSettings && !pSettings->userName.isEmpty()) {
+        userLogin(pSettings->userName, pSettings->password,
+                  QString::number(uint(pSettings->cloudAccount)));
+        pumpEventsUntil([this] { return m_nClubId >= 0; }, nDiscoveryStart + kLoginWaitMs);
+    }
+
+    if (m_nClubId > 0) {
+        const quint64 nRequested = zqKtv::getTickMs();
+        requestClubData();
+        pumpEventsUntil([this] { return !m_setTopBox.m_data.templates.empty(); },
+                        nRequested + kClubDataWaitMs + 1);
+    }
+
+    switchLanguage(pSettings ? pSettings->language : QString());
+
+    // The login page shows at every start, also after an automatic login.
+    if (!m_bLoginAgain) {
+        m_bLoginAgain = true;
+        emit loginAgainChanged();
+    }
+}
+
+CModuleManager::~CModuleManager() = default;
+
+template<typename Done>
+void CModuleManager::pumpEventsUntil(Done done, quint64 nDeadlineMs)
+{
+    // A timer wakes the loop at the deadline, so waiting for events never overruns it and
+    // never spins.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    while (!done()) {
+        const quint64 nNow = zqKtv::getTickMs();
+        if (nNow >= nDeadlineMs)
+            break;
+        deadline.start(int(nDeadlineMs - nNow));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+void CModuleManager::discoverLan()
+{
+    zqKtv::CUdpSocket socket;
+    if (socket.bind(kReplyPort))
+        socket.setRecvTimeout(kReceiveTimeoutMs);
+
+    const unsigned nId = unsigned(std::time(nullptr));
+    char szQuery[512];
+    const char* pszBroadcast = zqKtv::getBroadcastAddress();
+
+    std::snprintf(szQuery, sizeof szQuery,
+                  "{\"query\":\"mediaServer\",\"id\":%u,\"port\":%d,\"type\":\"Zentro\"}", nId,
+                  int(kReplyPort));
+    socket.sendTo(szQuery, int(std::strlen(szQuery)), kDiscoveryGroup, kMediaServerPort);
+    socket.sendTo(szQuery, int(std::strlen(szQuery)), pszBroadcast, kMediaServerPort);
+
+    std::snprintf(szQuery, sizeof szQuery, "{\"query\":\"cloudProxy\",\"id\":%u}", nId);
+    socket.sendTo(szQuery, int(std::strlen(szQuery)), kDiscoveryGroup, kCloudProxyPort);
+    socket.sendTo(szQuery, int(std::strlen(szQuery)), pszBroadcast, kCloudProxyPort);
+
+    const quint64 nStart = zqKtv::getTickMs();
+    do {
+        char szBuf[512] = {};
+        char szIp[16] = {};
+        if (socket.recvFrom(szBuf, sizeof szBuf - 1, szIp) <= 0)
+            continue;
+
+        const QJsonObject reply = QJsonDocument::fromJson(QByteArray(szBuf)).object();
+        const QString strQuery = reply.value(QStringLiteral("query")).toString();
+        if (strQuery == QLatin1String("mediaServer")) {
+            const int nClub = reply.value(QStringLiteral("clubInfoId")).toInt(0);
+            const QString strSender = QString::fromLatin1(szIp);
+            if (strSender == QLatin1String("127.0.0.1")
+                || strSender == QLatin1String(zqKtv::getLocalIp())) {
+                // The media server on this PC is the venue: nothing else needs hearing.
+                m_nClubId = nClub;
+                m_strMediaServerIp = strSender;
+                break;
+            }
+            if (m_nClubId < 1 || m_nClubId > nClub) {
+                m_nClubId = nClub;
+                m_strMediaServerIp = strSender;
+            }
+        } else if (strQuery == QLatin1String("cloudProxy")) {
+            takeCloudProxy(reply.value(QStringLiteral("ip")).toString());
+        }
+    } while (zqKtv::getTickMs() - nStart <= kCollectWindowMs);
+}
+
+bool CModuleManager::isDottedIpv4(const QString& strText)
+{
+    const QStringList parts = strText.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    for (const QString& part : parts) {
+        if (part.isEmpty() || part.size() > 3)
+            return false;
+        for (const QChar c : part) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+        }
+        if (part.toInt() > 255)
+            return false;
+    }
+    return true;
+}
+
+void CModuleManager::takeCloudProxy(const QString& strIp)
+{
+    // The address becomes the host of every cloud request of the run: nothing but an IPv4
+    // address may pass.
+    if (!isDottedIpv4(strIp))
+        return;
+    if (m_szCloudProxy[0]) {
+        // Of several proxies the one with the lowest last number wins.
+        const QString strCurrent = QString::fromLatin1(m_szCloudProxy);
+        const int nCurrentLast = strCurrent.mid(strCurrent.lastIndexOf(QLatin1Char('.')) + 1).toInt();
+        const int nNewLast = strIp.mid(strIp.lastIndexOf(QLatin1Char('.')) + 1).toInt();
+        if (nNewLast >= nCurrentLast)
+            return;
+    }
+    const QByteArray ip = strIp.toUtf8();
+    std::memset(m_szCloudProxy, 0, sizeof m_szCloudProxy);
+    std::strncpy(m_szCloudProxy, ip.constData(), sizeof m_szCloudProxy - 1);
+    qDebug().noquote() << QStringLiteral("m_szCloudProxy:") + QString::fromLatin1(m_szCloudProxy);
+}
+
+int CModuleManager::screenClassOf(double dWidthMm, double dHeightMm)
+{
+    const long long nArea = static_cast<long long>(dWidthMm * dHeightMm);
+    if (nArea <= 21999)
+        return 0;
+    if (nArea < 66736)
+        return 1;
+    return 2;
+}
+
+int CModuleManager::scaleUiSize(int nSize, int nScreenClass, int nWidth, int nHeight)
+{
+    switch (nScreenClass) {
+    case 2:
+        return nSize * qMin(nWidth, nHeight) / 1080;
+    case 1:
+        return nSize * qMax(nWidth, nHeight) / 1080;
+    default:
+        return nSize * (qMax(nWidth, nHeight) * 7 / 6) / 1080;
+    }
+}
+
+int CModuleManager::calculateUiSize(int nSize)
+{
+    if (!m_pScreen)
+        return nSize;
+    const QSize size = m_pScreen->size();
+    return scaleUiSize(nSize, m_nScreenClass, size.width(), size.height());
+}
+
+void CModuleManager::formatCloudUrl(char* buf, int size, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    formatCloudUrlOnHost(buf, size, m_szCloudProxy[0] ? m_szCloudProxy : cloudServerDomain(),
+                         format, args);
+    va_end(args);
+}
+
+void CModuleManager::sendCloudDataRequest(const char* pszUrl)
+{
+    QHttpClient* pClient = QHttpClient::create(KindCloudData, this);
+    connect(pClient, &QHttpClient::downloadCompleted, this, &CModuleManager::onQueryCompleted);
+    pClient->get(QUrl::fromEncoded(QByteArray(pszUrl)), 0, 0, kCloudRequestTimeoutMs);
+}
+
+bool CModuleManager::userLogin(QString strUser, QString strPassword, QString strCloudAccount)
+{
+    AppSettings* pSettings = m_pApp ? m_pApp->settings() : nullptr;
+
+    // The login page offers the stored password as stars of its length.
+    QString strSentPassword = strPassword;
+    if (pSettings && strPassword.size() == pSettings->password.size()
+        && strPassword.count(QLatin1Char('*')) == strPassword.size())
+        strSentPassword = pSettings->password;
+
+    QString strAccount = strCloudAccount.trimmed();
+    macToAccount(strAccount);
+
+    char szUrl[256];
+    formatCloudServerUrl(szUrl, sizeof szUrl, "deviceconfig.html?method=login&user=%s&password=%s&account=%s",
+                         QUrl::toPercentEncoding(strUser).constData(),
+                         QUrl::toPercentEncoding(strSentPassword).constData(),
+                         QUrl::toPercentEncoding(strAccount).constData());
+    sendCloudDataRequest(szUrl);
+
+    if (pSettings) {
+        pSettings->userName = strUser;
+        pSettings->password = strSentPassword;
+        bool bNumber = false;
+        const uint nAccount = strAccount.toUInt(&bNumber);
+        pSettings->cloudAccount = bNumber ? int(nAccount) : 0;
+    }
+    m_switchSongTimer.stop();
+    return true;
+}
+
+void CModuleManager::cancellationLogin()
+{
+    if (m_pApp && m_pApp->settings()) {
+        AppSettings* pSettings = m_pApp->settings();
+        pSettings->userName.clear();
+        pSettings->password.clear();
+        pSettings->cloudAccount = 0;
+        m_pApp->clearConfig();
+    }
+    emit userNameChanged();
+    emit userPasswordChanged();
+    emit cloudAccountChanged();
+}
+
+void CModuleManager::requestClubData()
+{
+    if (m_nClubId < 1)
+        return;
+    char szUrl[160];
+    formatCloudUrl(szUrl, sizeof szUrl, "deviceconfig.html?method=init&clubid=%d", m_nClubId);
+    sendCloudDataRequest(szUrl);
+}
+
+void CModuleManager::refreshData()
+{
+    requestClubData();
+}
+
+void CModuleManager::onQueryCompleted(bool bOk, QHttpClient* pHttpQuery)
+{
+    QByteArray body;
+    switch (pHttpQuery->tag()) {
+    case KindCloudData:
+        onCloudDataReply(bOk, pHttpQuery->readAll(body));
+        break;
+    default:
+        // Commands and song replies are handled by their own features; other kinds carry
+        // nothing for the manager.
+        break;
+    }
+}
+
+void CModuleManager::onCloudDataReply(bool bOk, const QByteArray& body)
+{
+    QString strErrMsg;
+    if (bOk) {
+        const QJsonObject reply = QJsonDocument::fromJson(body).object();
+        const QString strQuery = reply.value(QStringLiteral("query")).toString();
+        if (strQuery == QLatin1String("deviceTemplates")) {
+            const std::pair<const char*, CModule*> modules[] = {
+                {"controller", &m_controller}, {"serialPort", &m_serialPort},
+                {"touchScreen", &m_touchScreen}, {"setTopBox", &m_setTopBox},
+                {"spotlight", &m_spotlight},   {"effector", &m_effector}};
+            for (const auto& module : modules)
+                module.second->loadTemplateList(reply.value(QLatin1String(module.first)).toArray());
+
+            setStrClubName(reply.value(QStringLiteral("clubName")).toString());
+            m_lightList.clear();
+            for (const QJsonValue& light : reply.value(QStringLiteral("lightList")).toArray())
+                m_lightList << light.toObject().value(QStringLiteral("name")).toString();
+
+            if (m_bLoginAgain) {
+                m_bLoginAgain = false;
+                emit loginAgainChanged();
+            }
+
+            AppSettings* pSettings = m_pApp ? m_pApp->settings() : nullptr;
+            if (reply.contains(QStringLiteral("userRealName")) && m_bRecord) {
+                if (pSettings) {
+                    const QString strText = reply.value(QStringLiteral("userRealName")).toString();
+                    pSettings->userRealName = strText.section(QLatin1Char('\t'), 0, 0);
+                    pSettings->userGrade = strText.contains(QLatin1String("development"));
+                    pSettings->record = true;
+                    pSettings->modified = true;
+                    emit userNameChanged();
+                    emit userPasswordChanged();
+                    emit userRealNameChanged();
+                    emit isAdvancedUserChanged();
+                }
+                m_nClubId = reply.value(QStringLiteral("clubInfoId")).toInt(0);
+                if (m_pApp)
+                    m_pApp->saveConfig();
+            } else if (reply.contains(QStringLiteral("language")) && pSettings) {
+                const QString strOld = pSettings->language;
+                pSettings->language = reply.value(QStringLiteral("language")).toString();
+                pSettings->modified = true;
+                m_pApp->loadLanguage(pSettings->language);
+                if (pSettings->language != strOld)
+                    emit languageChanged();
+                m_pApp->saveConfig();
+            }
+            return;
+        }
+        if (strQuery == QLatin1String("login"))
+            strErrMsg = reply.value(QStringLiteral("errMsg")).toString();
+    }
+
+    if (m_nClubId < 0)
+        m_nClubId = 0;
+    if (!m_bLoginAgain) {
+        m_bLoginAgain = true;
+        emit loginAgainChanged();
+    }
+    emit messageTip(strErrMsg.isEmpty() ? tr("连接云服务器失败！") : strErrMsg);
+}
+
+CModule* CModuleManager::moduleById(const QString& strModuleId)
+{
+    CModule* const modules[] = {&m_touchScreen, &m_controller, &m_serialPort,
+                                &m_effector,    &m_spotlight,  &m_setTopBox};
+    for (CModule* pModule : modules) {
+        if (pModule->m_data.moduleId == strModuleId)
+            return pModule;
+    }
+    return nullptr;
+}
+
+int CModuleManager::open(QString strModuleId)
+{
+    m_pCurModule = moduleById(strModuleId);
+    if (m_pCurModule) {
+        m_cache = m_pCurModule->m_data;
+        if (!m_cache.templates.empty())
+            m_pCurModule->loadTemplateParam(m_cache.templates.front().nId);
+    }
+    m_cache.moduleId = strModuleId;
+    m_cache.curTemplate = 0;
+    m_cache.curSubtype = 0;
+    emit cacheTemplatesReady();
+    emit cacheParameterUpdate();
+    emit cacheParameterReady();
+    emit isStbModuleChanged();
+    if (strModuleId == QLatin1String("setTopBox")) {
+        m_strSearchText.clear();
+        m_bSearchFound = false;
+        m_nSearchIndex = 0;
+    }
+    return 0;
+}
+
+bool CModuleManager::updateCacheTemplate(const QString& strModuleId, const Template& tpl)
+{
+    // Answers arrive late: the operator may have opened another module or removed the
+    // template meanwhile. Only the same template of the same module may take them.
+    if (tpl.nId == 0 || m_cache.moduleId != strModuleId)
+        return false;
+    for (Template& edited : m_cache.templates) {
+        if (edited.nId != tpl.nId)
+            continue;
+        if (edited.groups.empty())
+            edited = tpl;
+        else
+            mergeTemplateGroups(edited, tpl);
+        return true;
+    }
+    return false;
+}
+
+void CModuleManager::initModelRanges()
+{
+    ::initModelRanges(m_vecModelRange);
+}
+
+QString CModuleManager::modelByAccount(unsigned nAccount) const
+{
+    return ::modelByAccount(m_vecModelRange, nAccount);
+}
+
+void CModuleManager::setTemplateModified(bool bModified)
+{
+    if (bModified == m_bTemplateModified)
+        return;
+    m_bTemplateModified = bModified;
+    emit isTemplateModifiedChanged();
+}
+
+QString CModuleManager::currentModule() const
+{
+    return m_pCurModule ? m_pCurModule->m_data.moduleId : QString();
+}
+
+QString CModuleManager::userName() const
+{
+    const AppSettings* pSettings = m_pApp ? m_pApp->settings() : nullptr;
+    return m_bRecord && pSettings ? pSettings->userName : QString();
+}
+
+QString CModuleManager::userPassword() const
+{
+    // The page only ever sees stars; the password itself stays here.
+    const AppSettings* pSettings = m_pApp ? m_pApp->settings() : nullptr;
+    return m_bRecord && pSettings ? QString(pSettings->password.size(), QLatin1Char('*')) : QString();
+}
+
+void CModuleManager::setLoginAgain(bool bLoginAgain)
+{
+    if (bLoginAgain == m_bLoginAgain)
+        return;
+    m_bLoginAgain = bLoginAgain;
+    emit loginAgainChanged();
+}
+
+void CModuleManager::setRecord(bool bRecord)
+{
+    if (bRecord == m_bRecord)
+        return;
+    m_bRecord = bRecord;
+    emit recordChanged();
+}
+
+QString CModuleManager::cloudAccount() const
+{
+    const AppSettings* pSettings = m_pApp ? m_pApp->settings() : nullptr;
+    if (!m_bRecord || !pSettings || pSettings->cloudAccount == 0)
+        return QString();
+    return QString::number(uint(pSettings->cloudAccount));
+}
+
+QString CModuleManager::userRealName() const
+{
+    const AppSettings* pSettings = m_pApp ? m_pApp->settings() : nullptr;
+    return pSettings ? pSettings->userRealName : QString();
+}
+
+void CModuleManager::setStrClubName(const QString& strClubName)
+{
+    if (strClubName == m_strClubName)
+        return;
+    m_strClubName = strClubName;
+    emit strClubNameChanged();
+}
+
+bool CModuleManager::isStbApp() const
+{
+    return isRunningOnStb();
+}
+
+QString CModuleManager::language() const
+{
+    const AppSettings* pSettings = m_pApp ? m_pApp->settings() : nullptr;
+    return pSettings ? pSettings->language : QString();
+}
+
+void CModuleManager::setLanguage(const QString& strLanguage)
+{
+    AppSettings* pSettings = m_pApp ? m_pApp->settings() : nullptr;
+    if (!pSettings || strLanguage == pSettings->language)
+        return;
+    pSettings->language = strLanguage;
+    pSettings->modified = true;
+    m_pApp->saveConfig();
+    emit languageChanged();
+}
+
+void CModuleManager::switchLanguage(QString strLanguage)
+{
+    if (m_pApp && m_pApp->loadLanguage(strLanguage))
+        setLanguage(strLanguage);
+}
+
+bool CModuleManager::isAdvancedUser() const
+{
+    const AppSettings* pSettings = m_pApp ? m_pApp->settings() : nullptr;
+    return !isRunningOnStb() && pSettings && pSettings->userGrade;
+}

@@ -90,6 +90,9 @@ CModuleManager::CModuleManager(QObject* parent)
         m_bLoginAgain = true;
         emit loginAgainChanged();
     }
+    qDebug().noquote() << QStringLiteral("venue found: club %1, media server \"%2\", cloud proxy \"%3\"")
+                              .arg(m_nClubId)
+                              .arg(m_strMediaServerIp, QString::fromLatin1(m_szCloudProxy));
 }
 
 CModuleManager::~CModuleManager() = default;

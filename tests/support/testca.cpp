@@ -13,7 +13,7 @@ TestCa::TestCa(const QStringList& extraNames)
     }
     QStringList alt{QStringLiteral("DNS:localhost"), QStringLiteral("IP:127.0.0.1")};
     for (const QString& name : extraNames)
-        alt << (QStringLiteral("DNS:") + name);
+        alt << (name.startsWith(QLatin1String("IP:")) ? name : QStringLiteral("DNS:") + name);
     QFile ext(m_dir.filePath(QStringLiteral("server.ext")));
     if (!ext.open(QIODevice::WriteOnly)) {
         m_strError = QStringLiteral("cannot write server.ext");
@@ -94,4 +94,13 @@ bool TestCa::writeTrustFolder(const QString& strFolder) const
     QProcess rehash;
     rehash.start(QStringLiteral("openssl"), {QStringLiteral("rehash"), dir.absolutePath()});
     return rehash.waitForFinished(60000) && rehash.exitCode() == 0;
+}
+
+bool TestCa::trustForStartedPrograms(const QString& strFolder) const
+{
+    if (qgetenv("ZENTRO_NETNS") != "1" || !writeTrustFolder(strFolder))
+        return false;
+    QProcess mount;
+    mount.start(QStringLiteral("mount"), {QStringLiteral("--bind"), strFolder, QStringLiteral("/etc/ssl/certs")});
+    return mount.waitForFinished(10000) && mount.exitCode() == 0;
 }

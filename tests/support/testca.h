@@ -12,7 +12,8 @@
 class TestCa
 {
 public:
-    // The server certificate names localhost and 127.0.0.1, plus extraNames.
+    // The server certificate names localhost and 127.0.0.1, plus extraNames (host names, or
+    // "IP:a.b.c.d" for addresses).
     explicit TestCa(const QStringList& extraNames = {});
 
     bool isValid() const { return m_strError.isEmpty(); }
@@ -31,6 +32,9 @@ public:
     // Fills folder with the system's certificates plus this CA, hashed for OpenSSL, ready to
     // be bind-mounted over /etc/ssl/certs in a private mount namespace.
     bool writeTrustFolder(const QString& strFolder) const;
+    // Inside the private mount namespace of netns-run: bind-mounts such a folder over
+    // /etc/ssl/certs, so programs this test starts trust the CA too.
+    bool trustForStartedPrograms(const QString& strFolder) const;
 
 private:
     bool run(const QStringList& args);

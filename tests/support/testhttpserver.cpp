@@ -252,13 +252,14 @@ TestHttpServer::~TestHttpServer()
     m_pThread->wait();
 }
 
-bool TestHttpServer::listen(quint16 nPort)
+bool TestHttpServer::listen(quint16 nPort, const QString& strAddress)
 {
     bool bOk = false;
+    m_strAddress = strAddress;
     QMetaObject::invokeMethod(
         m_pWorker,
         [&] {
-            bOk = m_pWorker->listen(QHostAddress(QHostAddress::LocalHost), nPort);
+            bOk = m_pWorker->listen(QHostAddress(strAddress), nPort);
             m_nPort = m_pWorker->serverPort();
         },
         Qt::BlockingQueuedConnection);
@@ -267,9 +268,10 @@ bool TestHttpServer::listen(quint16 nPort)
 
 QUrl TestHttpServer::url(const QString& strPathAndQuery) const
 {
-    const QString strBase = m_bTls ? QStringLiteral("https://localhost:%1")
-                                   : QStringLiteral("http://127.0.0.1:%1");
-    return QUrl(strBase.arg(m_nPort) + strPathAndQuery);
+    const bool bLoopback = m_strAddress == QLatin1String("127.0.0.1");
+    const QString strHost = bLoopback ? (m_bTls ? QStringLiteral("localhost") : m_strAddress) : m_strAddress;
+    return QUrl(QStringLiteral("%1://%2:%3").arg(m_bTls ? "https" : "http", strHost).arg(m_nPort)
+                + strPathAndQuery);
 }
 
 void TestHttpServer::route(const QByteArray& path, const HttpResponse& response)

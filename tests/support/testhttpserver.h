@@ -73,10 +73,11 @@ public:
     TestHttpServer(const TestHttpServer&) = delete;
     TestHttpServer& operator=(const TestHttpServer&) = delete;
 
-    bool listen(quint16 nPort = 0);
+    bool listen(quint16 nPort = 0, const QString& strAddress = QStringLiteral("127.0.0.1"));
     quint16 port() const { return m_nPort; }
     bool isTls() const { return m_bTls; }
-    // "https://localhost:port" with TLS, "http://127.0.0.1:port" without.
+    // "https://localhost:port" with TLS, "http://127.0.0.1:port" without (the address
+    // listened on when it is not loopback).
     QUrl url(const QString& strPathAndQuery = QStringLiteral("/")) const;
 
     // Exact path (without query) → answer; the handler sees every request without a route.
@@ -99,6 +100,7 @@ private:
     Worker* m_pWorker = nullptr;
     bool m_bTls = false;
     quint16 m_nPort = 0;
+    QString m_strAddress = QStringLiteral("127.0.0.1");
 
     mutable QMutex m_mutex;
     mutable QWaitCondition m_requestArrived;

@@ -1,0 +1,634 @@
+#include "appsettings.h"
+#include "cmainapp.h"
+#include "cmodulemanager.h"
+#include "csettingsfile.h"
+#include "qhttpclient.h"
+#include "testca.h"
+#include "testenvironment.h"
+#include "testhttpserver.h"
+#include "testlanpeer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+// Runs inside netns-run with an adapter 192.168.50.10/24 that also carries the addresses the
+// LAN peers answer from; the cloud listens on localhost:11443, a LAN cloud proxy on
+// 192.168.50.20:11443.
+namespace {
+
+const char kVenue[] = R"({"query":"deviceTemplates","clubName":"演示店",
+  "lightList":[{"name":"前厅"},{"name":"走廊"}],
+  "setTopBox":[{"id":101,"name":"包厢标准","comment":"c|1.0|64G","readonly":0,"type":"MA-A1-Q9"}],
+  "controller":[{"id":201,"name":"中控A"},{"id":202,"name":"中控B","readonly":1}]})";
+
+QByteArray venueWith(const QJsonObject& extra)
+{
+    QJsonObject venue = QJsonDocument::fromJson(kVenue).object();
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        venue.insert(it.key(), it.value());
+    return QJsonDocument(venue).toJson(QJsonDocument::Compact);
+}
+
+QStringList g_log;
+
+void captureLog(QtMsgType, const QMessageLogContext&, const QString& msg)
+{
+    g_log << msg;
+}
+
+QString method(const HttpRequest& r)
+{
+    return r.query().queryItemValue(QStringLiteral("method"));
+}
+
+} // namespace
+
+class TestModuleManager : public QObject
+{
+    Q_OBJECT
+
+    CMainApp* app() const { return static_cast<CMainApp*>(QCoreApplication::instance()); }
+    AppSettings* settings() const { return app()->settings(); }
+
+    // Builds a manager as the application does and measures its constructor.
+    std::unique_ptr<CModuleManager> construct(qint64* pElapsedMs = nullptr)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        std::unique_ptr<CModuleManager> p(new CModuleManager(nullptr));
+        if (pElapsedMs)
+            *pElapsedMs = timer.elapsed();
+        return p;
+    }
+
+    // The cloud answers a login with loginReply and the venue data request with the venue.
+    void scriptCloud(const QByteArray& loginReply)
+    {
+        m_cloud->setHandler([loginReply](const HttpRequest& r) {
+            if (method(r) == QLatin1String("login"))
+                return HttpResponse::json(loginReply);
+            if (method(r) == QLatin1String("init"))
+                return HttpResponse::json(kVenue);
+            return HttpResponse::text(404, "unknown");
+        });
+    }
+
+    void storeUser(const QString& strUser, const QString& strPassword, int nAccount, bool bRecord)
+    {
+        settings()->userName = strUser;
+        settings()->password = strPassword;
+        settings()->cloudAccount = nAccount;
+        settings()->record = bRecord;
+    }
+
+    TestCa m_ca{{QStringLiteral("IP:192.168.50.20")}};
+    std::unique_ptr<TestHttpServer> m_cloud;
+    std::unique_ptr<TestHttpServer> m_proxy;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(TestEnvironment::inPrivateNetwork(), "run through netns-run");
+        QVERIFY2(m_ca.isValid(), qPrintable(m_ca.errorString()));
+        m_ca.trustInProcess();
+        m_cloud.reset(new TestHttpServer(&m_ca));
+        QVERIFY(m_cloud->listen(11443));
+        m_proxy.reset(new TestHttpServer(&m_ca));
+        QVERIFY(m_proxy->listen(11443, QStringLiteral("192.168.50.20")));
+    }
+
+    void init()
+    {
+        m_cloud->clearLog();
+        m_proxy->clearLog();
+        scriptCloud(kVenue);
+        m_proxy->setHandler([](const HttpRequest&) { return HttpResponse::json(kVenue); });
+        storeUser(QString(), QString(), 0, false);
+        settings()->language.clear();
+    }
+
+    void cleanupTestCase()
+    {
+        QHttpClient::clearNetworkManagers();
+    }
+
+    void screenClass_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<int>("screenClass");
+        QTest::newRow("340x190") << 340.0 << 190.0 << 1;
+        QTest::newRow("400x170") << 400.0 << 170.0 << 2;
+        QTest::newRow("150x95") << 150.0 << 95.0 << 0;
+        QTest::newRow("21999.9 cut to 21999") << 219.999 << 100.0 << 0;
+        QTest::newRow("22000") << 220.0 << 100.0 << 1;
+        QTest::newRow("66735") << 667.35 << 100.0 << 1;
+        QTest::newRow("66736") << 667.36 << 100.0 << 2;
+    }
+
+    void screenClass()
+    {
+        QFETCH(double, width);
+        QFETCH(double, height);
+        QFETCH(int, screenClass);
+        QCOMPARE(CModuleManager::screenClassOf(width, height), screenClass);
+    }
+
+    void uiSize_data()
+    {
+        QTest::addColumn<int>("screenClass");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("scaled");
+        QTest::newRow("large") << 2 << 1920 << 1080 << 100 << 100;
+        QTest::newRow("medium") << 1 << 1920 << 1080 << 100 << 177;
+        QTest::newRow("small") << 0 << 1920 << 1080 << 100 << 207;
+        QTest::newRow("large portrait") << 2 << 1080 << 1920 << 90 << 90;
+        QTest::newRow("small 1366") << 0 << 1366 << 768 << 72 << 106;
+    }
+
+    void uiSize()
+    {
+        QFETCH(int, screenClass);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, size);
+        QFETCH(int, scaled);
+        QCOMPARE(CModuleManager::scaleUiSize(size, screenClass, width, height), scaled);
+    }
+
+    void nothingAnswersAndNoStoredUser()
+    {
+        TestLanPeer media(19231), proxy(19261);
+        QVERIFY(media.start());
+        QVERIFY(proxy.start());
+        const uint nBefore = uint(QDateTime::currentSecsSinceEpoch());
+        qint64 nElapsed = 0;
+        auto pManager = construct(&nElapsed);
+        const uint nAfter = uint(QDateTime::currentSecsSinceEpoch());
+
+        QVERIFY2(nElapsed >= 800 && nElapsed < 1800, qPrintable(QString::number(nElapsed)));
+        QCOMPARE(pManager->clubId(), -1);
+        QCOMPARE(QByteArray(pManager->cloudProxy()), QByteArray());
+        QCOMPARE(pManager->mediaServerIp(), QString());
+        QVERIFY(pManager->loginAgain());
+        QCOMPARE(m_cloud->requestCount(), 0);
+
+        // Both queries go to the group and to the subnet's broadcast address, with one id.
+        const QRegularExpression mediaQuery(
+            QStringLiteral("^\\{\"query\":\"mediaServer\",\"id\":(\\d+),\"port\":19232,\"type\":\"Zentro\"\\}$"));
+        const QRegularExpression proxyQuery(QStringLiteral("^\\{\"query\":\"cloudProxy\",\"id\":(\\d+)\\}$"));
+        QTRY_COMPARE(media.queries().size(), 2);
+        QTRY_COMPARE(proxy.queries().size(), 2);
+        QStringList targets;
+        QSet<QString> ids;
+        for (const auto& q : media.queries() + proxy.queries()) {
+            const auto m = mediaQuery.match(QString::fromLatin1(q.payload));
+            const auto p = proxyQuery.match(QString::fromLatin1(q.payload));
+            QVERIFY2(m.hasMatch() || p.hasMatch(), q.payload.constData());
+            const QString strId = m.hasMatch() ? m.captured(1) : p.captured(1);
+            QVERIFY(strId.toUInt() >= nBefore && strId.toUInt() <= nAfter);
+            ids << strId;
+            targets << q.strToIp;
+            QCOMPARE(q.nFromPort, quint16(19232));
+        }
+        QCOMPARE(ids.size(), 1);
+        targets.sort();
+        QCOMPARE(targets, QStringList({"192.168.50.255", "192.168.50.255", "224.0.0.8", "224.0.0.8"}));
+        for (const auto& q : media.queries())
+            QVERIFY(mediaQuery.match(QString::fromLatin1(q.payload)).hasMatch());
+    }
+
+    void mediaServerOnThisPc_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::newRow("loopback") << QStringLiteral("127.0.0.1");
+        QTest::newRow("own address") << QStringLiteral("192.168.50.10");
+    }
+
+    void mediaServerOnThisPc()
+    {
+        QFETCH(QString, from);
+        TestLanPeer media(19231), proxy(19261);
+        media.addReply(from, R"({"query":"mediaServer","clubInfoId":12})");
+        proxy.addReply(QStringLiteral("192.168.50.20"), R"({"query":"cloudProxy","ip":"192.168.50.20"})", 150);
+        QVERIFY(media.start());
+        QVERIFY(proxy.start());
+        storeUser(QStringLiteral("op"), QStringLiteral("pw"), 0, true);
+
+        qint64 nElapsed = 0;
+        auto pManager = construct(&nElapsed);
+        QCOMPARE(pManager->clubId(), 12);
+        QCOMPARE(pManager->mediaServerIp(), from);
+        // The discovery stopped at the first answer: the later proxy was never read.
+        QCOMPARE(QByteArray(pManager->cloudProxy()), QByteArray());
+        QVERIFY2(nElapsed < 800, qPrintable(QString::number(nElapsed)));
+
+        // No login; the venue data were requested and awaited.
+        const QList<HttpRequest> log = m_cloud->requests();
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(log[0].path(), QByteArray("/zqcloud/deviceconfig.html"));
+        QCOMPARE(method(log[0]), QStringLiteral("init"));
+        QCOMPARE(log[0].query().queryItemValue("clubid"), QStringLiteral("12"));
+        QCOMPARE(pManager->strClubName(), QStringLiteral("演示店"));
+        QCOMPARE(pManager->lightList(), QStringList({"前厅", "走廊"}));
+        QCOMPARE(pManager->moduleById("setTopBox")->m_data.templates.size(), size_t(1));
+        QCOMPARE(pManager->moduleById("controller")->m_data.templates.size(), size_t(2));
+        QVERIFY(pManager->moduleById("effector")->m_data.templates.empty());
+        QVERIFY(pManager->loginAgain()); // shown again at every start
+    }
+
+    void mediaServersOnTheLan_data()
+    {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("second");
+        QTest::addColumn<int>("club");
+        QTest::addColumn<QString>("server");
+        QTest::newRow("7 then 5") << QByteArray("7") << QByteArray("5") << 5 << "192.168.50.12";
+        QTest::newRow("5 then 7") << QByteArray("5") << QByteArray("7") << 5 << "192.168.50.11";
+        QTest::newRow("missing then 9") << QByteArray() << QByteArray("9") << 9 << "192.168.50.12";
+    }
+
+    void mediaServersOnTheLan()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, second);
+        QFETCH(int, club);
+        QFETCH(QString, server);
+        auto reply = [](const QByteArray& id) {
+            return id.isEmpty() ? QByteArray(R"({"query":"mediaServer"})")
+                                : R"({"query":"mediaServer","clubInfoId":)" + id + "}";
+        };
+        TestLanPeer media(19231);
+        media.addReply(QStringLiteral("192.168.50.11"), reply(first));
+        media.addReply(QStringLiteral("192.168.50.12"), reply(second), 50);
+        QVERIFY(media.start());
+
+        qint64 nElapsed = 0;
+        auto pManager = construct(&nElapsed);
+        QCOMPARE(pManager->clubId(), club);
+        QCOMPARE(pManager->mediaServerIp(), server);
+        QVERIFY(nElapsed >= 800);
+        QVERIFY(m_cloud->waitForRequests(1));
+        QCOMPARE(m_cloud->requests()[0].query().queryItemValue("clubid"), QString::number(club));
+    }
+
+    void cloudProxies_data()
+    {
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QString>("proxy");
+        QTest::newRow(".20 then .7") << QStringList{"192.168.50.20", "192.168.50.7"} << "192.168.50.7";
+        QTest::newRow(".7 then .20") << QStringList{"192.168.50.7", "192.168.50.20"} << "192.168.50.7";
+        QTest::newRow("same last number") << QStringList{"192.168.50.7", "10.1.1.7"} << "192.168.50.7";
+        QTest::newRow("not addresses") << QStringList{"proxy.example", "999.1.1.1", "1.2.3.4.5", " 1.2.3.4",
+                                                      "1.2.3.4/x", "1..3.4", "+1.2.3.4"}
+                                       << QString();
+        QTest::newRow("address after junk") << QStringList{"evil.example/x?", "192.168.50.20"} << "192.168.50.20";
+    }
+
+    void cloudProxies()
+    {
+        QFETCH(QStringList, answers);
+        QFETCH(QString, proxy);
+        TestLanPeer proxies(19261);
+        int nDelay = 0;
+        for (const QString& ip : answers) {
+            proxies.addReply(QStringLiteral("192.168.50.11"),
+                             QJsonDocument(QJsonObject{{"query", "cloudProxy"}, {"ip", ip}}).toJson(QJsonDocument::Compact),
+                             nDelay);
+            nDelay = 30;
+        }
+        QVERIFY(proxies.start());
+        // A stored user does not log in when a proxy answered.
+        storeUser(QStringLiteral("op"), QStringLiteral("pw"), 0, true);
+        auto pManager = construct();
+        QCOMPARE(QString::fromLatin1(pManager->cloudProxy()), proxy);
+        if (!proxy.isEmpty()) {
+            QTest::qWait(200);
+            QCOMPARE(m_cloud->requestCount(), 0);
+        }
+    }
+
+    void junkDatagramsAreIgnored()
+    {
+        TestLanPeer media(19231);
+        media.addReply(QStringLiteral("192.168.50.11"), "not json at all");
+        media.addReply(QStringLiteral("192.168.50.11"), R"({"query":"somethingElse","clubInfoId":3})");
+        media.addReply(QStringLiteral("192.168.50.11"), R"(["mediaServer"])");
+        media.addReply(QStringLiteral("192.168.50.11"), QByteArray(600, '{'));
+        media.addReply(QStringLiteral("192.168.50.12"), R"({"query":"mediaServer","clubInfoId":4})", 30);
+        QVERIFY(media.start());
+        auto pManager = construct();
+        QCOMPARE(pManager->clubId(), 4);
+        QCOMPARE(pManager->mediaServerIp(), QStringLiteral("192.168.50.12"));
+    }
+
+    void proxyServesTheVenueButNeverTheLogin()
+    {
+        TestLanPeer media(19231), proxy(19261);
+        media.addReply(QStringLiteral("192.168.50.11"), R"({"query":"mediaServer","clubInfoId":8})");
+        proxy.addReply(QStringLiteral("192.168.50.20"), R"({"query":"cloudProxy","ip":"192.168.50.20"})");
+        QVERIFY(media.start());
+        QVERIFY(proxy.start());
+        auto pManager = construct();
+        QCOMPARE(pManager->clubId(), 8);
+        QCOMPARE(QByteArray(pManager->cloudProxy()), QByteArray("192.168.50.20"));
+        QCOMPARE(m_proxy->requestCount(), 1);
+        QCOMPARE(method(m_proxy->requests()[0]), QStringLiteral("init"));
+        QCOMPARE(m_cloud->requestCount(), 0);
+
+        char szUrl[160];
+        pManager->formatCloudUrl(szUrl, sizeof szUrl, "deviceconfig.html?method=init&clubid=%d", 8);
+        QCOMPARE(QByteArray(szUrl), QByteArray("https://192.168.50.20:11443/zqcloud/deviceconfig.html?method=init&clubid=8"));
+
+        pManager->userLogin(QStringLiteral("op"), QStringLiteral("pw"), QStringLiteral("1"));
+        QVERIFY(m_cloud->waitForRequests(1));
+        QCOMPARE(method(m_cloud->requests()[0]), QStringLiteral("login"));
+        QCOMPARE(m_proxy->requestCount(), 1);
+    }
+
+    void startupLoginRemembered()
+    {
+        scriptCloud(venueWith({{"userRealName", "王工\tdevelopment 组"}, {"clubInfoId", 33}}));
+        storeUser(QStringLiteral("installer"), QStringLiteral("p&w=1 2"), 600000010, true);
+        settings()->userRealName.clear();
+        settings()->userGrade = false;
+
+        qint64 nElapsed = 0;
+        auto pManager = construct(&nElapsed);
+        QVERIFY2(nElapsed < 4000, qPrintable(QString::number(nElapsed)));
+        QCOMPARE(pManager->clubId(), 33);
+
+        // The login reply already filled the lists, so the venue data are not waited for.
+        QVERIFY(m_cloud->waitForRequests(2));
+        const QList<HttpRequest> log = m_cloud->requests();
+        QCOMPARE(log.size(), 2);
+        QCOMPARE(log[0].path(), QByteArray("/zqcloud/deviceconfig.html"));
+        const QUrlQuery login = log[0].query();
+        QCOMPARE(login.queryItemValue("method"), QStringLiteral("login"));
+        QCOMPARE(login.queryItemValue("user"), QStringLiteral("installer"));
+        QCOMPARE(login.queryItemValue("password", QUrl::FullyDecoded), QStringLiteral("p&w=1 2"));
+        QCOMPARE(login.queryItemValue("account"), QStringLiteral("600000010"));
+        QCOMPARE(method(log[1]), QStringLiteral("init"));
+        QCOMPARE(log[1].query().queryItemValue("clubid"), QStringLiteral("33"));
+
+        QCOMPARE(settings()->userRealName, QStringLiteral("王工"));
+        QVERIFY(settings()->userGrade);
+        QVERIFY(pManager->isAdvancedUser());
+        QVERIFY(pManager->loginAgain());
+        AppSettings stored;
+        QVERIFY(CSettingsFile::load(configFilePath(), stored));
+        QCOMPARE(stored.userName, QStringLiteral("installer"));
+        QVERIFY(stored.record);
+    }
+
+    void startupLoginFails_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("refused") << QByteArray(R"({"query":"login","errMsg":"密码错误"})");
+        QTest::newRow("not JSON") << QByteArray("<html>busy</html>");
+    }
+
+    void startupLoginFails()
+    {
+        QFETCH(QByteArray, reply);
+        scriptCloud(reply);
+        storeUser(QStringLiteral("installer"), QStringLiteral("wrong"), 0, true);
+        qint64 nElapsed = 0;
+        auto pManager = construct(&nElapsed);
+        QCOMPARE(pManager->clubId(), 0);
+        QVERIFY2(nElapsed < 4000, qPrintable(QString::number(nElapsed)));
+        QCOMPARE(m_cloud->requestCount(), 1);
+        QVERIFY(pManager->loginAgain());
+    }
+
+    void startupLoginNotRememberedWaitsItsFullTime()
+    {
+        scriptCloud(venueWith({{"userRealName", "王工"}, {"clubInfoId", 33}, {"language", "EN"}}));
+        storeUser(QStringLiteral("installer"), QStringLiteral("pw"), 0, false);
+        settings()->userRealName = QStringLiteral("before");
+        qint64 nElapsed = 0;
+        auto pManager = construct(&nElapsed);
+        QVERIFY2(nElapsed >= 5990 && nElapsed < 7000, qPrintable(QString::number(nElapsed)));
+        QCOMPARE(pManager->clubId(), -1);
+        QCOMPARE(m_cloud->requestCount(), 1);
+        QCOMPARE(settings()->userRealName, QStringLiteral("before"));
+        QCOMPARE(settings()->language, QStringLiteral("EN"));
+        QCOMPARE(pManager->moduleById("controller")->m_data.templates.size(), size_t(2));
+    }
+
+    void loginTexts_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("sentPassword");
+        QTest::addColumn<QString>("sentAccount");
+        QTest::addColumn<int>("storedAccount");
+        QTest::newRow("stars of the stored length") << "******" << "12" << "s3cr3t" << "12" << 12;
+        QTest::newRow("stars of another length") << "*****" << "12" << "*****" << "12" << 12;
+        QTest::newRow("typed password") << "neu!" << " 623014656 " << "neu!" << "623014656" << 623014656;
+        QTest::newRow("hardware address") << "x" << "24:59:0b:00:00:0a" << "x" << "600000010" << 600000010;
+        QTest::newRow("not a number") << "x" << "venue-7" << "x" << "venue-7" << 0;
+    }
+
+    void loginTexts()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, account);
+        QFETCH(QString, sentPassword);
+        QFETCH(QString, sentAccount);
+        QFETCH(int, storedAccount);
+        storeUser(QStringLiteral("u1"), QStringLiteral("s3cr3t"), 5, true);
+        CModuleManager* pManager = app()->moduleManager();
+        QVERIFY(pManager->userLogin(QStringLiteral("u1"), password, account));
+        QVERIFY(m_cloud->waitForRequests(1));
+        const QUrlQuery q = m_cloud->requests()[0].query();
+        QCOMPARE(q.queryItemValue("password", QUrl::FullyDecoded), sentPassword);
+        QCOMPARE(q.queryItemValue("account", QUrl::FullyDecoded), sentAccount);
+        QCOMPARE(settings()->password, sentPassword);
+        QCOMPARE(settings()->cloudAccount, storedAccount);
+        QTest::qWait(100); // let the reply land before the next row
+    }
+
+    void replyMessages_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("cloud's text") << 200 << QByteArray(R"({"query":"login","errMsg":"账号已停用"})") << "账号已停用";
+        QTest::newRow("login without text") << 200 << QByteArray(R"({"query":"login"})") << "连接云服务器失败！";
+        QTest::newRow("not JSON") << 200 << QByteArray("oops") << "连接云服务器失败！";
+        QTest::newRow("other query") << 200 << QByteArray(R"({"query":"templateParam"})") << "连接云服务器失败！";
+        QTest::newRow("HTTP error") << 500 << QByteArray("{}") << "连接云服务器失败！";
+    }
+
+    void replyMessages()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, message);
+        m_cloud->setHandler([status, reply](const HttpRequest&) { return HttpResponse::json(reply, status); });
+        CModuleManager* pManager = app()->moduleManager();
+        pManager->setLoginAgain(false);
+        QSignalSpy tips(pManager, &CModuleManager::messageTip);
+        QSignalSpy loginAgain(pManager, &CModuleManager::loginAgainChanged);
+        pManager->userLogin(QStringLiteral("u"), QStringLiteral("p"), QString());
+        QTRY_COMPARE(tips.count(), 1);
+        QCOMPARE(tips[0][0].toString(), message);
+        QCOMPARE(loginAgain.count(), 1);
+        QVERIFY(pManager->loginAgain());
+        QVERIFY(pManager->clubId() >= 0);
+    }
+
+    void passwordNeverLogged()
+    {
+        HttpResponse slow = HttpResponse::json("{}");
+        slow.delayMs = 8000;
+        m_cloud->setHandler([slow](const HttpRequest&) { return slow; });
+        g_log.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(captureLog);
+        CModuleManager* pManager = app()->moduleManager();
+        QSignalSpy tips(pManager, &CModuleManager::messageTip);
+        pManager->userLogin(QStringLiteral("u"), QStringLiteral("TopSecret-42"), QString());
+        QVERIFY(tips.wait(8000));
+        qInstallMessageHandler(previous);
+        const QString strLog = g_log.join('\n');
+        QVERIFY2(strLog.contains(QStringLiteral("Time out.")), qPrintable(strLog));
+        QVERIFY2(!strLog.contains(QStringLiteral("TopSecret")), qPrintable(strLog));
+    }
+
+    void venueDataNeedsAVenue()
+    {
+        CModuleManager* pManager = app()->moduleManager();
+        QVERIFY(pManager->clubId() <= 0);
+        pManager->refreshData();
+        pManager->requestClubData();
+        QTest::qWait(300);
+        QCOMPARE(m_cloud->requestCount(), 0);
+    }
+
+    void venueDataReply()
+    {
+        CModuleManager* pManager = app()->moduleManager();
+        pManager->setRecord(false);
+        pManager->setStrClubName(QString());
+        QSignalSpy clubName(pManager, &CModuleManager::strClubNameChanged);
+        QSignalSpy language(pManager, &CModuleManager::languageChanged);
+        pManager->onCloudDataReply(true, venueWith({{"language", "ZH"}, {"spotlight", "not an array"},
+                                                    {"lightList", QJsonArray{QJsonObject{{"name", "A"}}, 5}}}));
+        QCOMPARE(pManager->strClubName(), QStringLiteral("演示店"));
+        QCOMPARE(clubName.count(), 1);
+        QCOMPARE(pManager->lightList(), QStringList({"A", ""}));
+        QVERIFY(pManager->moduleById("spotlight")->m_data.templates.empty());
+        const Template& ro = pManager->moduleById("controller")->m_data.templates[1];
+        QCOMPARE(ro.nId, 202);
+        QVERIFY(ro.bReadOnly);
+        QCOMPARE(settings()->language, QStringLiteral("ZH"));
+        QCOMPARE(language.count(), 1);
+
+        // The same name again changes nothing; a reply without lists empties them.
+        pManager->onCloudDataReply(true, R"({"query":"deviceTemplates","clubName":"演示店"})");
+        QCOMPARE(clubName.count(), 1);
+        QVERIFY(pManager->moduleById("controller")->m_data.templates.empty());
+        QVERIFY(pManager->lightList().isEmpty());
+    }
+
+    void replyKinds_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("handled");
+        QTest::newRow("venue data") << 0 << true;
+        QTest::newRow("unknown kind") << 7 << false;
+    }
+
+    void replyKinds()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, handled);
+        m_cloud->setHandler([](const HttpRequest&) {
+            return HttpResponse::json(R"({"query":"deviceTemplates","clubName":"Kind test"})");
+        });
+        CModuleManager* pManager = app()->moduleManager();
+        pManager->setStrClubName(QString());
+        QHttpClient* pClient = QHttpClient::create(kind, pManager);
+        connect(pClient, &QHttpClient::downloadCompleted, pManager, &CModuleManager::onQueryCompleted);
+        QSignalSpy done(pClient, &QHttpClient::downloadCompleted);
+        pClient->get(m_cloud->url(QStringLiteral("/zqcloud/x")), 0, 0, 3000);
+        QVERIFY(done.wait(5000));
+        QCOMPARE(pManager->strClubName(), handled ? QStringLiteral("Kind test") : QString());
+    }
+
+    void logOut()
+    {
+        CModuleManager* pManager = app()->moduleManager();
+        storeUser(QStringLiteral("op"), QStringLiteral("pw"), 77, true);
+        settings()->userRealName = QStringLiteral("显示名");
+        settings()->language = QStringLiteral("EN");
+        QSignalSpy user(pManager, &CModuleManager::userNameChanged);
+        QSignalSpy password(pManager, &CModuleManager::userPasswordChanged);
+        QSignalSpy account(pManager, &CModuleManager::cloudAccountChanged);
+        pManager->cancellationLogin();
+        QCOMPARE(user.count(), 1);
+        QCOMPARE(password.count(), 1);
+        QCOMPARE(account.count(), 1);
+        QCOMPARE(settings()->userName, QString());
+        QCOMPARE(settings()->cloudAccount, 0);
+        QCOMPARE(settings()->userRealName, QStringLiteral("显示名"));
+        QCOMPARE(settings()->language, QStringLiteral("EN"));
+
+        QFile file(configFilePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject o = CSettingsFile::decode(file.readAll());
+        QVERIFY(!o.contains("record"));
+        QCOMPARE(o.value("userName").toString(), QString());
+        QCOMPARE(o.value("language").toString(), QStringLiteral("EN"));
+    }
+
+    void loginFieldsAsThePageSeesThem()
+    {
+        CModuleManager* pManager = app()->moduleManager();
+        storeUser(QStringLiteral("op"), QStringLiteral("secret"), 0, true);
+        settings()->userRealName = QStringLiteral("名");
+        pManager->setRecord(false);
+        QCOMPARE(pManager->userName(), QString());
+        QCOMPARE(pManager->userPassword(), QString());
+        QCOMPARE(pManager->cloudAccount(), QString());
+        QCOMPARE(pManager->userRealName(), QStringLiteral("名"));
+        pManager->setRecord(true);
+        QCOMPARE(pManager->userName(), QStringLiteral("op"));
+        QCOMPARE(pManager->userPassword(), QStringLiteral("******"));
+        QCOMPARE(pManager->cloudAccount(), QString());
+        settings()->cloudAccount = int(3000000000u);
+        QCOMPARE(pManager->cloudAccount(), QStringLiteral("3000000000"));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    TestEnvironment environment;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The endpoint file is read from the working folder: point the cloud at localhost.
+    QDir work(environment.root());
+    work.mkpath(QStringLiteral("work/config"));
+    QFile conf(work.filePath(QStringLiteral("work/config/cloudServers.conf")));
+    if (!conf.open(QIODevice::WriteOnly))
+        return 2;
+    conf.write(R"({"cloudServer":{"domain":"localhost","intraIp":"127.0.0.1"},"wechatServer":{"domain":"localhost"}})");
+    conf.close();
+    QDir::setCurrent(work.filePath(QStringLiteral("work")));
+
+    CMainApp app(argc, argv);
+    TestModuleManager test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_modulemanager.moc"

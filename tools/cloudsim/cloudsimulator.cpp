@@ -246,13 +246,13 @@ void CloudSimulator::record(const CloudRequest& request, const QString& strLine)
 HttpResponse CloudSimulator::answer(Listener listener, quint16 nPort, const HttpRequest& request)
 {
     const Answer answer = route(listener, request);
-    const QString strLine = QStringLiteral("%1 :%2 %3 %4 -> %5 %6")
-                                .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")))
-                                .arg(nPort)
-                                .arg(QString::fromLatin1(request.method),
-                                     QString::fromUtf8(maskedTarget(request.target)))
-                                .arg(answer.response.status)
-                                .arg(answer.strSummary);
+    // One arg() call: the target's percent escapes must not be taken for place markers.
+    const QString strLine =
+        QStringLiteral("%1 :%2 %3 %4 -> %5 %6")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")),
+                 QString::number(nPort), QString::fromLatin1(request.method),
+                 QString::fromUtf8(maskedTarget(request.target)),
+                 QString::number(answer.response.status), answer.strSummary);
     CloudRequest done;
     done.nPort = nPort;
     done.request = request;
@@ -324,7 +324,7 @@ CloudSimulator::Answer CloudSimulator::deviceConfig(const HttpRequest& request)
                                value(query, QStringLiteral("account")), &strRealName);
         if (result == CloudVenue::LoginResult::Ok)
             return {jsonResponse(m_venue.deviceTemplates(&strRealName)),
-                    QStringLiteral("login of %1 accepted, club %2").arg(strUser).arg(m_venue.clubId())};
+                    QStringLiteral("login of %1 accepted, club %2").arg(strUser, QString::number(m_venue.clubId()))};
         QJsonObject refusal;
         refusal.insert(QStringLiteral("query"), QStringLiteral("login"));
         refusal.insert(QStringLiteral("errMsg"), result == CloudVenue::LoginResult::UnknownAccount
@@ -421,7 +421,7 @@ CloudSimulator::Answer CloudSimulator::remoteCommand(const HttpRequest& request,
         const int nCount = m_venue.onlineBoxCount();
         reply.insert(QStringLiteral("count"), nCount);
         return {jsonResponse(reply), QStringLiteral("%1(%2) to the venue's %3 online boxes")
-                                         .arg(strCommand, strParam).arg(nCount)};
+                                         .arg(strCommand, strParam, QString::number(nCount))};
     }
     if (value(query, QStringLiteral("method")) != QLatin1String("set")
         || !query.hasQueryItem(QStringLiteral("account")))
@@ -435,7 +435,7 @@ CloudSimulator::Answer CloudSimulator::remoteCommand(const HttpRequest& request,
     case CloudVenue::BoxState::Online:
         break;
     }
-    return {jsonResponse(reply), QStringLiteral("%1(%2) to box %3").arg(strCommand, strParam).arg(nAccount)};
+    return {jsonResponse(reply), QStringLiteral("%1(%2) to box %3").arg(strCommand, strParam, QString::number(nAccount))};
 }
 
 CloudSimulator::Answer CloudSimulator::songPage(const HttpRequest& request, const QByteArray& page)
@@ -457,7 +457,7 @@ CloudSimulator::Answer CloudSimulator::songPage(const HttpRequest& request, cons
         const QByteArray body = SongCatalogue::toSearchJson(found, nPage > 0 ? int(nPage) : 1,
                                                             nItems > 0 ? int(nItems) : 20);
         return {HttpResponse::json(body),
-                QStringLiteral("search \"%1\": %2 songs").arg(strText).arg(found.size())};
+                QStringLiteral("search \"%1\": %2 songs").arg(strText, QString::number(found.size()))};
     }
     if (page == "code2info.html") {
         const QList<CatalogueSong> found = m_songs.byIds(value(query, QStringLiteral("id")));
@@ -471,5 +471,5 @@ CloudSimulator::Answer CloudSimulator::songPage(const HttpRequest& request, cons
         strText = strText.mid(strAsk.size());
     const QList<CatalogueSong> found = m_songs.search(strText);
     return {HttpResponse::text(200, SongCatalogue::toItemList(found), itemListType),
-            QStringLiteral("spoken search \"%1\": %2 songs").arg(strText).arg(found.size())};
+            QStringLiteral("spoken search \"%1\": %2 songs").arg(strText, QString::number(found.size()))};
 }

@@ -39,7 +39,7 @@ bool readJsonObject(const QString& strPath, QJsonObject* pObject, QString* pErro
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError) {
-        *pError = QStringLiteral("%1: %2 at offset %3").arg(strPath, error.errorString()).arg(error.offset);
+        *pError = QStringLiteral("%1: %2 at offset %3").arg(strPath, error.errorString(), QString::number(error.offset));
         return false;
     }
     if (!doc.isObject()) {
@@ -172,7 +172,7 @@ bool CloudVenue::loadModule(const QString& strModule)
                 return fail(QStringLiteral("%1: every template needs an \"id\" from 1 and a \"name\"")
                                 .arg(strPath));
             if (ids.contains(nId))
-                return fail(QStringLiteral("%1: template id %2 is used twice").arg(strPath).arg(nId));
+                return fail(QStringLiteral("%1: template id %2 is used twice").arg(strPath, QString::number(nId)));
             ids.insert(nId);
             nMaxId = qMax(nMaxId, nId);
             module.templates.append(tmpl);
@@ -238,10 +238,9 @@ QString CloudVenue::serialHint(qint64 nSerialId) const
     const int nParity = params.value(QStringLiteral("parity")).toInt();
     const QString strParity = nParity > 0 && nParity < 256 ? QString(QChar(nParity)) : QString();
     return QStringLiteral("%1 %2%3%4")
-        .arg(params.value(QStringLiteral("speed")).toInt())
-        .arg(params.value(QStringLiteral("data")).toInt())
-        .arg(strParity)
-        .arg(params.value(QStringLiteral("stop")).toInt());
+        .arg(QString::number(params.value(QStringLiteral("speed")).toInt()),
+             QString::number(params.value(QStringLiteral("data")).toInt()), strParity,
+             QString::number(params.value(QStringLiteral("stop")).toInt()));
 }
 
 QJsonObject CloudVenue::listEntry(const QJsonObject& tmpl)

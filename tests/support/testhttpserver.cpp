@@ -85,6 +85,8 @@ const char* reasonPhrase(int nStatus)
     case 308: return "Permanent Redirect";
     case 400: return "Bad Request";
     case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 409: return "Conflict";
     case 416: return "Range Not Satisfiable";
     case 500: return "Internal Server Error";
     default: return "Status";
@@ -200,13 +202,11 @@ private:
 class TestHttpServer::Worker : public QTcpServer
 {
 public:
-    Worker(TestHttpServer* pOwner, const TestCa* pCa)
+    Worker(TestHttpServer* pOwner, const QSslCertificate& cert, const QSslKey& key)
         : m_pOwner(pOwner)
+        , m_cert(cert)
+        , m_key(key)
     {
-        if (pCa) {
-            m_cert = pCa->serverCertificate();
-            m_key = pCa->serverKey();
-        }
     }
 
 protected:
@@ -236,10 +236,16 @@ private:
 };
 
 TestHttpServer::TestHttpServer(const TestCa* pCa)
-    : m_pThread(new QThread)
-    , m_bTls(pCa != nullptr)
+    : TestHttpServer(pCa ? pCa->serverCertificate() : QSslCertificate(),
+                     pCa ? pCa->serverKey() : QSslKey())
 {
-    m_pWorker = new Worker(this, pCa);
+}
+
+TestHttpServer::TestHttpServer(const QSslCertificate& cert, const QSslKey& key)
+    : m_pThread(new QThread)
+    , m_bTls(!cert.isNull())
+{
+    m_pWorker = new Worker(this, cert, key);
     m_pWorker->moveToThread(m_pThread.get());
     QObject::connect(m_pThread.get(), &QThread::finished, m_pWorker, &QObject::deleteLater);
     m_pThread->start();

@@ -68,6 +68,8 @@ class TestHttpServer
 {
 public:
     explicit TestHttpServer(const TestCa* pCa = nullptr);
+    // TLS with a certificate and key from elsewhere (files a script made, for example).
+    TestHttpServer(const QSslCertificate& cert, const QSslKey& key);
     ~TestHttpServer();
 
     TestHttpServer(const TestHttpServer&) = delete;

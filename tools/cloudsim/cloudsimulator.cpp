@@ -1,0 +1,475 @@
+#include "cloudsimulator.h"
+
+#include "testca.h"
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+
+const int kMaxLogLines = 2000;
+const int kMaxRecordedRequests = 10000;
+
+// The commands the boxes understand; anything else is refused, as the service would.
+const QStringList& boxCommands()
+{
+    static const QStringList commands{
+        QStringLiteral("stb_upgrade"),      QStringLiteral("stb_reset"),
+        QStringLiteral("clearTouchCalibrate"), QStringLiteral("hardwareRegister"),
+        QStringLiteral("messageBox"),       QStringLiteral("tvScrollText"),
+        QStringLiteral("systemDebugMode"),  QStringLiteral("roomControl"),
+        QStringLiteral("fireAlarm"),        QStringLiteral("playerControl"),
+        QStringLiteral("setFixedIp"),       QStringLiteral("switchSongTest"),
+        QStringLiteral("setVgaDispMode"),   QStringLiteral("resetClubId"),
+        QStringLiteral("resetRoomCode"),    QStringLiteral("removeDrinkImage"),
+        QStringLiteral("scanMedia"),
+    };
+    return commands;
+}
+
+HttpResponse jsonResponse(const QJsonObject& object, int nStatus = 200)
+{
+    return HttpResponse::json(QJsonDocument(object).toJson(QJsonDocument::Compact), nStatus);
+}
+
+QString value(const QUrlQuery& query, const QString& strKey)
+{
+    return query.queryItemValue(strKey, QUrl::FullyDecoded);
+}
+
+// A decimal number without sign or other characters; -1 otherwise.
+qint64 decimal(const QString& strText, qint64 nMax)
+{
+    if (strText.isEmpty() || strText.size() > 18)
+        return -1;
+    for (const QChar c : strText) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return -1;
+    }
+    const qint64 n = strText.toLongLong();
+    return n <= nMax ? n : -1;
+}
+
+} // namespace
+
+CloudSimulator::CloudSimulator() = default;
+
+CloudSimulator::~CloudSimulator()
+{
+    stop();
+}
+
+bool CloudSimulator::load(const QString& strDataFolder)
+{
+    CloudVenue venue;
+    SongCatalogue songs;
+    if (!venue.load(strDataFolder)) {
+        m_strError = venue.errorString();
+        return false;
+    }
+    if (!songs.load(QDir(strDataFolder).filePath(QStringLiteral("songs.json")))) {
+        m_strError = songs.errorString();
+        return false;
+    }
+    QMutexLocker lock(&m_mutex);
+    m_venue = venue;
+    m_songs = songs;
+    return true;
+}
+
+bool CloudSimulator::start(const TestCa& ca, const Ports& ports)
+{
+    return start(ca.serverCertificate(), ca.serverKey(), ports);
+}
+
+bool CloudSimulator::start(const QSslCertificate& cert, const QSslKey& key, const Ports& ports)
+{
+    stop();
+    if (cert.isNull() || key.isNull()) {
+        m_strError = QStringLiteral("no server certificate or key");
+        return false;
+    }
+    m_cert = cert;
+    m_key = key;
+    if (!listen(m_pCloud, Listener::Cloud, ports.nCloud)
+        || !listen(m_pWechat, Listener::Wechat, ports.nWechat)
+        || !listen(m_pMedia, Listener::Media, ports.nMedia)) {
+        stop();
+        return false;
+    }
+    return true;
+}
+
+bool CloudSimulator::listen(std::unique_ptr<TestHttpServer>& pServer, Listener listener, int nPort)
+{
+    if (nPort < 0)
+        return true;
+    if (listener == Listener::Media)
+        pServer.reset(new TestHttpServer(nullptr));
+    else
+        pServer.reset(new TestHttpServer(m_cert, m_key));
+    TestHttpServer* pRaw = pServer.get();
+    pRaw->setHandler([this, pRaw, listener](const HttpRequest& request) {
+        // The stand-in keeps its own record; the server's would only grow.
+        pRaw->clearLog();
+        return answer(listener, pRaw->port(), request);
+    });
+    if (!pRaw->listen(quint16(nPort))) {
+        m_strError = QStringLiteral("cannot listen on 127.0.0.1:%1").arg(nPort);
+        pServer.reset();
+        return false;
+    }
+    return true;
+}
+
+void CloudSimulator::stop()
+{
+    m_pCloud.reset();
+    m_pWechat.reset();
+    m_pMedia.reset();
+}
+
+quint16 CloudSimulator::cloudPort() const
+{
+    return m_pCloud ? m_pCloud->port() : 0;
+}
+
+quint16 CloudSimulator::wechatPort() const
+{
+    return m_pWechat ? m_pWechat->port() : 0;
+}
+
+quint16 CloudSimulator::mediaPort() const
+{
+    return m_pMedia ? m_pMedia->port() : 0;
+}
+
+QString CloudSimulator::cloudBase() const
+{
+    return QStringLiteral("https://localhost:%1/zqcloud/").arg(cloudPort());
+}
+
+QString CloudSimulator::kioskBase() const
+{
+    return QStringLiteral("https://localhost:%1/kiosk/").arg(cloudPort());
+}
+
+QString CloudSimulator::wechatBase() const
+{
+    if (wechatPort() == 443)
+        return QStringLiteral("https://localhost/wechat/");
+    return QStringLiteral("https://localhost:%1/wechat/").arg(wechatPort());
+}
+
+QString CloudSimulator::mediaBase() const
+{
+    return QStringLiteral("http://127.0.0.1:%1/stb/").arg(mediaPort());
+}
+
+CloudVenue CloudSimulator::venue() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_venue;
+}
+
+void CloudSimulator::setLogSink(const std::function<void(const QString&)>& sink)
+{
+    QMutexLocker lock(&m_logMutex);
+    m_sink = sink;
+}
+
+QStringList CloudSimulator::logLines() const
+{
+    QMutexLocker lock(&m_logMutex);
+    return m_logLines;
+}
+
+QList<CloudRequest> CloudSimulator::requests() const
+{
+    QMutexLocker lock(&m_logMutex);
+    return m_requests;
+}
+
+void CloudSimulator::clearRequests()
+{
+    QMutexLocker lock(&m_logMutex);
+    m_requests.clear();
+}
+
+bool CloudSimulator::waitForRequests(int n, int nTimeoutMs) const
+{
+    QDeadlineTimer deadline(nTimeoutMs);
+    QMutexLocker lock(&m_logMutex);
+    while (m_requests.size() < n) {
+        if (!m_answered.wait(&m_logMutex, deadline))
+            return m_requests.size() >= n;
+    }
+    return true;
+}
+
+QByteArray CloudSimulator::maskedTarget(const QByteArray& target)
+{
+    const int nQuery = target.indexOf('?');
+    if (nQuery < 0)
+        return target;
+    QList<QByteArray> items = target.mid(nQuery + 1).split('&');
+    for (QByteArray& item : items) {
+        const int nEquals = item.indexOf('=');
+        const QByteArray name = QByteArray::fromPercentEncoding(nEquals < 0 ? item : item.left(nEquals));
+        if (name.toLower().contains("password"))
+            item = item.left(nEquals < 0 ? item.size() : nEquals) + "=***";
+    }
+    return target.left(nQuery + 1) + items.join('&');
+}
+
+void CloudSimulator::record(const CloudRequest& request, const QString& strLine)
+{
+    QMutexLocker lock(&m_logMutex);
+    m_logLines.append(strLine);
+    while (m_logLines.size() > kMaxLogLines)
+        m_logLines.removeFirst();
+    m_requests.append(request);
+    while (m_requests.size() > kMaxRecordedRequests)
+        m_requests.removeFirst();
+    if (m_sink)
+        m_sink(strLine);
+    m_answered.wakeAll();
+}
+
+HttpResponse CloudSimulator::answer(Listener listener, quint16 nPort, const HttpRequest& request)
+{
+    const Answer answer = route(listener, request);
+    // One arg() call: the target's percent escapes must not be taken for place markers.
+    const QString strLine =
+        QStringLiteral("%1 :%2 %3 %4 -> %5 %6")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")),
+                 QString::number(nPort), QString::fromLatin1(request.method),
+                 QString::fromUtf8(maskedTarget(request.target)),
+                 QString::number(answer.response.status), answer.strSummary);
+    CloudRequest done;
+    done.nPort = nPort;
+    done.request = request;
+    done.nStatus = answer.response.status;
+    record(done, strLine);
+    return answer.response;
+}
+
+CloudSimulator::Answer CloudSimulator::route(Listener listener, const HttpRequest& request)
+{
+    const QByteArray path = request.path();
+    if (listener == Listener::Cloud) {
+        if (path == "/zqcloud/deviceconfig.html")
+            return deviceConfig(request);
+        if (path == "/zqcloud/remote_command.html")
+            return remoteCommand(request, false);
+        if (path == "/kiosk/remote_command.html")
+            return remoteCommand(request, true);
+    } else {
+        const QByteArray base = listener == Listener::Wechat ? "/wechat/" : "/stb/";
+        if (path.startsWith(base)) {
+            const QByteArray page = path.mid(base.size());
+            if (page == "query.html" || page == "code2info.html" || page == "speech_recognize.html")
+                return songPage(request, page);
+        }
+    }
+    QJsonObject error;
+    error.insert(QStringLiteral("result"), 1);
+    error.insert(QStringLiteral("errMsg"), QStringLiteral("no such page"));
+    return {jsonResponse(error, 404), QStringLiteral("no such page")};
+}
+
+CloudSimulator::Answer CloudSimulator::deviceConfig(const HttpRequest& request)
+{
+    const QUrlQuery query = request.query();
+    const QString strMethod = value(query, QStringLiteral("method"));
+    auto refuse = [&strMethod](int nStatus, const QString& strError) {
+        QJsonObject error;
+        error.insert(QStringLiteral("result"), 1);
+        error.insert(QStringLiteral("errMsg"), strError);
+        return Answer{jsonResponse(error, nStatus), strMethod + QStringLiteral(" refused: ") + strError};
+    };
+    const bool bPost = strMethod == QLatin1String("set_param")
+        || strMethod == QLatin1String("restore_factory_settings");
+    const bool bGet = strMethod == QLatin1String("init") || strMethod == QLatin1String("login")
+        || strMethod == QLatin1String("get_param");
+    if (!bPost && !bGet)
+        return refuse(400, QStringLiteral("unknown method"));
+    if (request.method != (bPost ? "POST" : "GET"))
+        return refuse(405, QStringLiteral("wrong HTTP method"));
+
+    QMutexLocker lock(&m_mutex);
+    const qint64 nClubId = decimal(value(query, QStringLiteral("clubid")), 0x7fffffff);
+    const bool bClubKnown = nClubId == m_venue.clubId();
+
+    if (strMethod == QLatin1String("init")) {
+        if (!bClubKnown)
+            return refuse(404, QStringLiteral("场所不存在"));
+        return {jsonResponse(m_venue.deviceTemplates()), QStringLiteral("venue data of club %1").arg(nClubId)};
+    }
+
+    if (strMethod == QLatin1String("login")) {
+        if (!query.hasQueryItem(QStringLiteral("user")) || !query.hasQueryItem(QStringLiteral("password")))
+            return refuse(400, QStringLiteral("user or password missing"));
+        const QString strUser = value(query, QStringLiteral("user"));
+        QString strRealName;
+        const CloudVenue::LoginResult result =
+            m_venue.checkLogin(strUser, value(query, QStringLiteral("password")),
+                               value(query, QStringLiteral("account")), &strRealName);
+        if (result == CloudVenue::LoginResult::Ok)
+            return {jsonResponse(m_venue.deviceTemplates(&strRealName)),
+                    QStringLiteral("login of %1 accepted, club %2").arg(strUser, QString::number(m_venue.clubId()))};
+        QJsonObject refusal;
+        refusal.insert(QStringLiteral("query"), QStringLiteral("login"));
+        refusal.insert(QStringLiteral("errMsg"), result == CloudVenue::LoginResult::UnknownAccount
+                                                     ? QStringLiteral("云账号不存在")
+                                                     : QStringLiteral("用户名或密码错误"));
+        return {jsonResponse(refusal), QStringLiteral("login of %1 refused: %2")
+                                           .arg(strUser, refusal.value(QStringLiteral("errMsg")).toString())};
+    }
+
+    if (strMethod == QLatin1String("restore_factory_settings")) {
+        if (!query.hasQueryItem(QStringLiteral("model")))
+            return refuse(400, QStringLiteral("model missing"));
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        if (body.value(QStringLiteral("query")).toString() != QLatin1String("restoreFactory")
+            || !body.value(QStringLiteral("data")).isArray())
+            return refuse(400, QStringLiteral("not a restoreFactory object"));
+        QList<qint64> accounts;
+        for (const QJsonValue& account : body.value(QStringLiteral("data")).toArray()) {
+            const double d = account.toDouble(-1);
+            if (!account.isDouble() || d < 1 || d > 4294967295.0 || qint64(d) != d)
+                return refuse(400, QStringLiteral("accounts must be whole numbers"));
+            accounts.append(qint64(d));
+        }
+        const QString strModel = value(query, QStringLiteral("model"));
+        const int nCount = m_venue.restoreFactoryCount(strModel, accounts);
+        QJsonObject reply;
+        reply.insert(QStringLiteral("query"), QStringLiteral("restoreFactory"));
+        reply.insert(QStringLiteral("count"), nCount);
+        return {jsonResponse(reply), QStringLiteral("factory reset of %1 of %2 boxes, model %3")
+                                         .arg(nCount).arg(accounts.size()).arg(strModel)};
+    }
+
+    const QString strModule = value(query, QStringLiteral("module"));
+    if (!m_venue.hasModule(strModule))
+        return refuse(404, QStringLiteral("unknown module"));
+    if (!bClubKnown)
+        return refuse(404, QStringLiteral("场所不存在"));
+
+    if (strMethod == QLatin1String("get_param")) {
+        const qint64 nId = decimal(value(query, QStringLiteral("id")), 0xffffffffLL);
+        const QJsonObject reply = m_venue.templateParam(strModule, nId);
+        if (reply.isEmpty())
+            return refuse(404, QStringLiteral("no such template"));
+        return {jsonResponse(reply), QStringLiteral("%1 template %2 \"%3\"")
+                                         .arg(strModule).arg(nId)
+                                         .arg(reply.value(QStringLiteral("name")).toString())};
+    }
+
+    // set_param
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(request.body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return refuse(400, QStringLiteral("body is not a JSON object"));
+    const CloudVenue::UploadResult result = m_venue.storeUpload(strModule, doc.object());
+    if (result.nStatus != 200)
+        return refuse(result.nStatus, result.strError);
+    QJsonObject reply;
+    reply.insert(QStringLiteral("query"), QStringLiteral("setTemplate"));
+    reply.insert(QStringLiteral("result"), 0);
+    reply.insert(QStringLiteral("count"), result.nStored);
+    if (!result.newTemplates.isEmpty())
+        reply.insert(QStringLiteral("newTemplate"), result.newTemplates);
+    return {jsonResponse(reply),
+            QStringLiteral("%1: stored %2, new %3, removed %4, unknown %5")
+                .arg(strModule).arg(result.nStored).arg(result.newTemplates.size())
+                .arg(result.nRemoved).arg(result.nSkipped)};
+}
+
+CloudSimulator::Answer CloudSimulator::remoteCommand(const HttpRequest& request, bool bKiosk)
+{
+    const QUrlQuery query = request.query();
+    auto refuse = [](int nStatus, const QString& strError) {
+        QJsonObject error;
+        error.insert(QStringLiteral("result"), 1);
+        error.insert(QStringLiteral("errMsg"), strError);
+        return Answer{jsonResponse(error, nStatus), QStringLiteral("command refused: ") + strError};
+    };
+    if (request.method != "GET")
+        return refuse(405, QStringLiteral("wrong HTTP method"));
+    const QString strCommand = value(query, QStringLiteral("cmd"));
+    if (!query.hasQueryItem(QStringLiteral("param")))
+        return refuse(400, QStringLiteral("param missing"));
+    if (!boxCommands().contains(strCommand))
+        return refuse(400, QStringLiteral("unknown command"));
+    const QString strParam = value(query, QStringLiteral("param"));
+
+    QMutexLocker lock(&m_mutex);
+    QJsonObject reply;
+    reply.insert(QStringLiteral("result"), 0);
+    // The whole venue is addressed through the cloud base only; the kiosk serves one box.
+    if (!bKiosk && query.hasQueryItem(QStringLiteral("clubInfoId"))) {
+        if (decimal(value(query, QStringLiteral("clubInfoId")), 0x7fffffff) != m_venue.clubId())
+            return refuse(404, QStringLiteral("场所不存在"));
+        const int nCount = m_venue.onlineBoxCount();
+        reply.insert(QStringLiteral("count"), nCount);
+        return {jsonResponse(reply), QStringLiteral("%1(%2) to the venue's %3 online boxes")
+                                         .arg(strCommand, strParam, QString::number(nCount))};
+    }
+    if (value(query, QStringLiteral("method")) != QLatin1String("set")
+        || !query.hasQueryItem(QStringLiteral("account")))
+        return refuse(400, QStringLiteral("neither a venue nor a box addressed"));
+    const qint64 nAccount = decimal(value(query, QStringLiteral("account")), 0xffffffffLL);
+    switch (m_venue.boxState(nAccount)) {
+    case CloudVenue::BoxState::Unknown:
+        return refuse(404, QStringLiteral("机顶盒不存在"));
+    case CloudVenue::BoxState::Offline:
+        return refuse(409, QStringLiteral("机顶盒已离线"));
+    case CloudVenue::BoxState::Online:
+        break;
+    }
+    return {jsonResponse(reply), QStringLiteral("%1(%2) to box %3").arg(strCommand, strParam, QString::number(nAccount))};
+}
+
+CloudSimulator::Answer CloudSimulator::songPage(const HttpRequest& request, const QByteArray& page)
+{
+    if (request.method != "GET") {
+        QJsonObject error;
+        error.insert(QStringLiteral("result"), 1);
+        error.insert(QStringLiteral("errMsg"), QStringLiteral("wrong HTTP method"));
+        return {jsonResponse(error, 405), QStringLiteral("song page refused: wrong HTTP method")};
+    }
+    const QUrlQuery query = request.query();
+    const QByteArray itemListType = "text/plain; charset=utf-8";
+    QMutexLocker lock(&m_mutex);
+    if (page == "query.html") {
+        const QString strText = value(query, QStringLiteral("fuzzy"));
+        const QList<CatalogueSong> found = m_songs.search(strText);
+        const qint64 nPage = decimal(value(query, QStringLiteral("page")), 100000);
+        const qint64 nItems = decimal(value(query, QStringLiteral("pageItems")), 100);
+        const QByteArray body = SongCatalogue::toSearchJson(found, nPage > 0 ? int(nPage) : 1,
+                                                            nItems > 0 ? int(nItems) : 20);
+        return {HttpResponse::json(body),
+                QStringLiteral("search \"%1\": %2 songs").arg(strText, QString::number(found.size()))};
+    }
+    if (page == "code2info.html") {
+        const QList<CatalogueSong> found = m_songs.byIds(value(query, QStringLiteral("id")));
+        return {HttpResponse::text(200, SongCatalogue::toItemList(found), itemListType),
+                QStringLiteral("song information: %1 songs").arg(found.size())};
+    }
+    // A spoken request reads "点一首" (play a song) and then what to search for.
+    QString strText = value(query, QStringLiteral("text"));
+    const QString strAsk = QStringLiteral("点一首");
+    if (strText.startsWith(strAsk))
+        strText = strText.mid(strAsk.size());
+    const QList<CatalogueSong> found = m_songs.search(strText);
+    return {HttpResponse::text(200, SongCatalogue::toItemList(found), itemListType),
+            QStringLiteral("spoken search \"%1\": %2 songs").arg(strText, QString::number(found.size()))};
+}

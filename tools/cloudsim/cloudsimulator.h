@@ -1,0 +1,130 @@
+#ifndef CLOUDSIMULATOR_H
+#define CLOUDSIMULATOR_H
+
+#include "cloudvenue.h"
+#include "songcatalogue.h"
+#include "testhttpserver.h"
+
+#include <QMutex>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QStringList>
+#include <QWaitCondition>
+
+#include <functional>
+#include <memory>
+
+class TestCa;
+
+// One request the stand-in answered: the port it reached and the status it was given.
+struct CloudRequest
+{
+    quint16 nPort = 0;
+    HttpRequest request;
+    int nStatus = 0;
+};
+
+// The listeners' ports: 0 takes any free port, -1 leaves the listener off.
+struct CloudPorts
+{
+    static constexpr int kCloud = 11443;
+    static constexpr int kWechat = 443;
+    static constexpr int kMedia = 12080;
+
+    int nCloud = kCloud;
+    int nWechat = kWechat;
+    int nMedia = -1;
+};
+
+// Local stand-in of the maker's cloud service for tests and the demo. It serves one venue
+// from a data folder (CloudVenue) and the song catalogue (SongCatalogue) over HTTPS on
+// 127.0.0.1:
+//   cloud port (11443):  /zqcloud/deviceconfig.html  init, login, get_param, set_param,
+//                                                    restore_factory_settings
+//                        /zqcloud/remote_command.html commands to the venue or one box
+//                        /kiosk/remote_command.html   commands to one box
+//   WeChat port (443):   /wechat/query.html, /wechat/code2info.html,
+//                        /wechat/speech_recognize.html
+//   media port (plain HTTP, off unless asked for): the same song pages under /stb/, as the
+//                        venue's media server serves them
+// Each listener runs on a thread of its own; every request is logged in one line, with
+// password values masked.
+class CloudSimulator
+{
+public:
+    using Ports = CloudPorts;
+
+    CloudSimulator();
+    ~CloudSimulator();
+
+    CloudSimulator(const CloudSimulator&) = delete;
+    CloudSimulator& operator=(const CloudSimulator&) = delete;
+
+    // Reads the venue and the song catalogue of a data folder.
+    bool load(const QString& strDataFolder);
+    // Listens with the test CA's server certificate, or with a certificate and key given.
+    bool start(const TestCa& ca, const Ports& ports = Ports());
+    bool start(const QSslCertificate& cert, const QSslKey& key, const Ports& ports = Ports());
+    void stop();
+    QString errorString() const { return m_strError; }
+
+    quint16 cloudPort() const;
+    quint16 wechatPort() const;
+    quint16 mediaPort() const;
+    // The URL bases as the program builds them, with "localhost" as the host.
+    QString cloudBase() const;
+    QString kioskBase() const;
+    QString wechatBase() const;
+    QString mediaBase() const;
+
+    // A copy of the venue as it is now (uploads included).
+    CloudVenue venue() const;
+
+    // Each log line is also handed to the sink (on the listener's thread, one at a time).
+    void setLogSink(const std::function<void(const QString&)>& sink);
+    QStringList logLines() const;
+
+    QList<CloudRequest> requests() const;
+    void clearRequests();
+    // Waits (without an event loop of the caller) until at least n requests were answered.
+    bool waitForRequests(int n, int nTimeoutMs = 5000) const;
+
+    // The request target as it may be logged: every value of a query item whose name
+    // contains "password" becomes "***".
+    static QByteArray maskedTarget(const QByteArray& target);
+
+private:
+    enum class Listener { Cloud, Wechat, Media };
+    struct Answer
+    {
+        HttpResponse response;
+        QString strSummary;
+    };
+
+    bool listen(std::unique_ptr<TestHttpServer>& pServer, Listener listener, int nPort);
+    HttpResponse answer(Listener listener, quint16 nPort, const HttpRequest& request);
+    Answer route(Listener listener, const HttpRequest& request);
+    Answer deviceConfig(const HttpRequest& request);
+    Answer remoteCommand(const HttpRequest& request, bool bKiosk);
+    Answer songPage(const HttpRequest& request, const QByteArray& page);
+    void record(const CloudRequest& request, const QString& strLine);
+
+    mutable QMutex m_mutex; // the venue and the catalogue
+    CloudVenue m_venue;
+    SongCatalogue m_songs;
+
+    mutable QMutex m_logMutex; // the log, the request record and the sink
+    mutable QWaitCondition m_answered;
+    QStringList m_logLines;
+    QList<CloudRequest> m_requests;
+    std::function<void(const QString&)> m_sink;
+
+    QSslCertificate m_cert;
+    QSslKey m_key;
+    QString m_strError;
+    std::unique_ptr<TestHttpServer> m_pCloud;
+    std::unique_ptr<TestHttpServer> m_pWechat;
+    std::unique_ptr<TestHttpServer> m_pMedia;
+};
+
+#endif

@@ -617,15 +617,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The endpoint file is read from the working folder: point the cloud at localhost.
-    QDir work(environment.root());
-    work.mkpath(QStringLiteral("work/config"));
-    QFile conf(work.filePath(QStringLiteral("work/config/cloudServers.conf")));
-    if (!conf.open(QIODevice::WriteOnly))
+    if (!environment.pointCloudAt())
         return 2;
-    conf.write(R"({"cloudServer":{"domain":"localhost","intraIp":"127.0.0.1"},"wechatServer":{"domain":"localhost"}})");
-    conf.close();
-    QDir::setCurrent(work.filePath(QStringLiteral("work")));
-
     CMainApp app(argc, argv);
     TestModuleManager test;
     return QTest::qExec(&test, argc, argv);

@@ -1,6 +1,7 @@
 #include "testenvironment.h"
 
 #include <QDir>
+#include <QFile>
 
 TestEnvironment::TestEnvironment()
 {
@@ -13,4 +14,20 @@ TestEnvironment::TestEnvironment()
 bool TestEnvironment::inPrivateNetwork()
 {
     return qgetenv("ZENTRO_NETNS") == "1";
+}
+
+bool TestEnvironment::pointCloudAt(const QString& strHost)
+{
+    QDir work(m_dir.filePath(QStringLiteral("work")));
+    if (!work.mkpath(QStringLiteral("config")))
+        return false;
+    QFile conf(work.filePath(QStringLiteral("config/cloudServers.conf")));
+    if (!conf.open(QIODevice::WriteOnly))
+        return false;
+    conf.write(QStringLiteral("{\"cloudServer\":{\"domain\":\"%1\",\"intraIp\":\"127.0.0.1\"},"
+                              "\"wechatServer\":{\"domain\":\"%1\"}}")
+                   .arg(strHost)
+                   .toUtf8());
+    conf.close();
+    return QDir::setCurrent(work.path());
 }

@@ -15,6 +15,9 @@ public:
     QString root() const { return m_dir.path(); }
     QString dataHome() const { return m_dir.filePath(QStringLiteral("data")); }
     QString configHome() const { return m_dir.filePath(QStringLiteral("config")); }
+    // Makes a working folder whose config/cloudServers.conf points the cloud and WeChat
+    // services at strHost, and changes into it. Call before anything builds a cloud URL.
+    bool pointCloudAt(const QString& strHost = QStringLiteral("localhost"));
     // True inside the private namespaces made by netns-run.
     static bool inPrivateNetwork();
 

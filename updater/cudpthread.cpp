@@ -32,7 +32,7 @@ void CUdpThread::onReadyRead()
 {
     while (m_pUdpSocket->hasPendingDatagrams()) {
         QByteArray data;
-        if (!UpdateDatagram::readNext(*m_pUdpSocket, data))
+        if (!UpdateDatagram::readNext(*m_pUdpSocket, data) || m_bFinished)
             continue;
         const QJsonObject obj = UpdateDatagram::parse(data);
         const QString strQuery = obj.value(QLatin1String("query")).toString();
@@ -40,6 +40,7 @@ void CUdpThread::onReadyRead()
 
         if (strCheck != m_strToken) {
             qDebug().noquote() << "==== 校验错误" << m_strToken << strCheck;
+            m_bFinished = true;
             emit finishRequested();
             return; // what is still pending is not looked at
         }
@@ -49,6 +50,7 @@ void CUdpThread::onReadyRead()
                 emit downloadAgreed();
             }
         } else if (strQuery == QLatin1String(UpdateDatagram::kNoUpdated)) {
+            m_bFinished = true;
             emit finishRequested();
         }
     }

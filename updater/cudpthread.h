@@ -40,6 +40,8 @@ private:
     bool m_bAsked = false;
     // Every answer arrives at least twice; only the first may start the download.
     bool m_bDownloadStarted = false;
+    // Once the run is to end, nothing that arrives later is acted on.
+    bool m_bFinished = false;
 };
 
 #endif

@@ -721,6 +721,7 @@ private slots:
     void crashedInstanceDoesNotBlock()
     {
         Installation installation;
+        QVERIFY(installation.isReady());
         installation.write("Updater/Update.conf", conf("7", false, QString(), "/hang"));
         HttpResponse hang = HttpResponse::json(answer("7", "1"));
         hang.delayMs = 60000;

@@ -759,7 +759,8 @@ private slots:
     void watchdog_data()
     {
         // The test build of the Updater ends a run 2500 ms after its start, unless a download
-        // received data within the last 800 ms.
+        // received data within the last 800 ms. The slow downloads take about 4.75 s, well
+        // past 2500 + 800 ms.
         QTest::addColumn<bool>("silent");
         QTest::addColumn<QByteArray>("check");    // the answer's body
         QTest::addColumn<QByteArray>("reply");    // on the channel, twice; empty: none
@@ -781,9 +782,9 @@ private slots:
         QTest::newRow("agreed download stalls")
             << false << offer << isUpdated << -1 << false << 1 << 2400 << 6000;
         QTest::newRow("slow download keeps going")
-            << true << offer << QByteArray() << 20 << true << 0 << 4800 << 15000;
+            << true << offer << QByteArray() << 20 << true << 0 << 3500 << 15000;
         QTest::newRow("slow agreed download keeps going")
-            << false << offer << isUpdated << 20 << true << 1 << 4800 << 15000;
+            << false << offer << isUpdated << 20 << true << 1 << 3500 << 15000;
     }
 
     void watchdog()

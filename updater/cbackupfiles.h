@@ -1,0 +1,65 @@
+#ifndef CBACKUPFILES_H
+#define CBACKUPFILES_H
+
+#include <QMutex>
+#include <QString>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <vector>
+
+// One log entry: calendar time in whole seconds and its text.
+struct LogEntry
+{
+    qint64 time = 0;
+    QString text;
+};
+
+// Writes the Updater's log "Updatalog.txt" on a thread of its own, so that no file access
+// happens in the event handlers. Entries are queued from any thread; each one is written as
+// a header line with its local time followed by its text.
+class CBackupFiles : public QThread
+{
+    Q_OBJECT
+
+public:
+    static constexpr qint64 kMaxLogSize = 10485760; // 10 MiB
+
+    CBackupFiles();
+    // Stops the writer after it has written everything queued, and joins it.
+    ~CBackupFiles() override;
+
+    // Sets the log to dir + "/Updatalog.txt" and trims it. Call before start().
+    void setLogPath(const QString& dir);
+    QString logPath() const { return m_strLogPath; }
+
+    // Queues one entry; returns at once.
+    void appendLog(qint64 time, const QString& text);
+
+    // Ends the writer once the queue is written and waits for it. Entries queued before
+    // the call are never lost, also when the thread was never started.
+    void stop();
+
+    // "\n======= [2024-3-5 7:8:7] =======\n" for the local time of time.
+    static QByteArray header(qint64 time);
+    // Cuts an oversized log at the first entry header at or after its last 10 MiB. The new
+    // content replaces the old only when written completely. True when the file was cut.
+    static bool trimLog(const QString& strPath);
+
+protected:
+    void run() override;
+
+private:
+    bool takeBatch();
+    void writeBatch();
+
+    std::atomic<bool> m_bStop{false};
+    std::vector<LogEntry> m_vecPending;
+    std::vector<LogEntry> m_vecWriting;
+    QMutex m_mutex;            // guards m_vecPending and the exchange of the two vectors
+    QWaitCondition m_wakeUp;   // cuts the writer's pause short when it is to stop
+    QString m_strLogPath;
+};
+
+#endif

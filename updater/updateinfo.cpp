@@ -1,0 +1,32 @@
+#include "updateinfo.h"
+
+#include "updateconfig.h"
+
+#include <QUrl>
+
+UpdateInfo UpdateInfo::fromJson(const QJsonObject& obj)
+{
+    UpdateInfo info;
+    info.name = obj.value(QLatin1String("name")).toString();
+    info.comment = obj.value(QLatin1String("comment")).toString();
+    info.url = obj.value(QLatin1String("url")).toString();
+    info.version = jsonToUInt32(obj.value(QLatin1String("version")));
+    info.hash = jsonToUInt32(obj.value(QLatin1String("hash")), &info.hasHash);
+    info.device = obj.value(QLatin1String("device")).toString();
+    return info;
+}
+
+bool UpdateInfo::isPlainFileName(const QString& strName)
+{
+    return !strName.isEmpty() && strName != QLatin1String(".")
+        && !strName.contains(QLatin1Char('/')) && !strName.contains(QLatin1Char('\\'))
+        && !strName.contains(QLatin1String("..")) && !strName.contains(QChar(0));
+}
+
+bool UpdateInfo::isDownloadAddress(const QString& strUrl)
+{
+    const QUrl url(strUrl, QUrl::TolerantMode);
+    const QString strScheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty()
+        && (strScheme == QLatin1String("http") || strScheme == QLatin1String("https"));
+}

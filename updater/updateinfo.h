@@ -1,0 +1,27 @@
+#ifndef UPDATEINFO_H
+#define UPDATEINFO_H
+
+#include <QJsonObject>
+#include <QString>
+
+// The update server's answer to the update check.
+struct UpdateInfo
+{
+    quint32 version = 0; // the offered version number
+    quint32 hash = 0;    // the archive's announced checksum
+    QString name;        // file name of the updated program in the installation folder
+    QString comment;
+    QString device;
+    QString url;         // address of the update archive
+    bool hasHash = false; // the answer carried a usable "hash"
+
+    static UpdateInfo fromJson(const QJsonObject& obj);
+
+    // The server's name chooses a program of the installation folder that is ended and
+    // started, so it must be one plain file name: no folder part, no "..", no NUL.
+    static bool isPlainFileName(const QString& strName);
+    // The archive is fetched only over HTTP or HTTPS.
+    static bool isDownloadAddress(const QString& strUrl);
+};
+
+#endif

@@ -2,6 +2,7 @@
 
 #include "testca.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QPointer>
 #include <QSslSocket>
@@ -312,13 +313,22 @@ void TestHttpServer::clearLog()
 
 bool TestHttpServer::waitForRequests(int n, int nTimeoutMs) const
 {
+    // The caller's own event loop keeps turning meanwhile: a client on the caller's thread
+    // only sends its request from there.
     QDeadlineTimer deadline(nTimeoutMs);
-    QMutexLocker lock(&m_mutex);
-    while (m_log.size() < n) {
-        if (!m_requestArrived.wait(&m_mutex, deadline))
-            return m_log.size() >= n;
+    for (;;) {
+        {
+            QMutexLocker lock(&m_mutex);
+            if (m_log.size() >= n)
+                return true;
+            if (deadline.hasExpired())
+                return false;
+            m_requestArrived.wait(&m_mutex, QDeadlineTimer(qMin<qint64>(20, deadline.remainingTime())));
+            if (m_log.size() >= n)
+                return true;
+        }
+        QCoreApplication::processEvents();
     }
-    return true;
 }
 
 HttpResponse TestHttpServer::answer(const HttpRequest& request)

@@ -89,7 +89,7 @@ public:
     QList<HttpRequest> requests() const;
     int requestCount() const;
     void clearLog();
-    // Waits (without an event loop of the caller) until at least n requests arrived.
+    // Waits until at least n requests arrived, processing the caller's events meanwhile.
     bool waitForRequests(int n, int nTimeoutMs = 5000) const;
 
     // Called on the server thread for each complete request.

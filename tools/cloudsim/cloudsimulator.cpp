@@ -1,5 +1,7 @@
 #include "cloudsimulator.h"
 
+#include <QCoreApplication>
+
 #include "testca.h"
 
 #include <QDateTime>
@@ -205,13 +207,22 @@ void CloudSimulator::clearRequests()
 
 bool CloudSimulator::waitForRequests(int n, int nTimeoutMs) const
 {
+    // The caller's own event loop keeps turning meanwhile: a client on the caller's thread
+    // only sends its request from there.
     QDeadlineTimer deadline(nTimeoutMs);
-    QMutexLocker lock(&m_logMutex);
-    while (m_requests.size() < n) {
-        if (!m_answered.wait(&m_logMutex, deadline))
-            return m_requests.size() >= n;
+    for (;;) {
+        {
+            QMutexLocker lock(&m_logMutex);
+            if (m_requests.size() >= n)
+                return true;
+            if (deadline.hasExpired())
+                return false;
+            m_answered.wait(&m_logMutex, QDeadlineTimer(qMin<qint64>(20, deadline.remainingTime())));
+            if (m_requests.size() >= n)
+                return true;
+        }
+        QCoreApplication::processEvents();
     }
-    return true;
 }
 
 QByteArray CloudSimulator::maskedTarget(const QByteArray& target)

@@ -86,7 +86,7 @@ public:
 
     QList<CloudRequest> requests() const;
     void clearRequests();
-    // Waits (without an event loop of the caller) until at least n requests were answered.
+    // Waits until at least n requests were answered, processing the caller's events meanwhile.
     bool waitForRequests(int n, int nTimeoutMs = 5000) const;
 
     // The request target as it may be logged: every value of a query item whose name

@@ -65,7 +65,7 @@ CModuleManager::CModuleManager(QObject* parent)
     const quint64 nDiscoveryStart = zqKtv::getTickMs();
     discoverLan();
 
-    AppSettings* pSettings = m_pApp ? m_pApp->settings() : nullptr;
+    AppSettings* pSettings = settings();
     m_bRecord = pSettings && pSettings->record;
 
     // With nothing on the LAN the stored user logs in at once, so that the first page can
@@ -96,6 +96,11 @@ CModuleManager::CModuleManager(QObject* parent)
 }
 
 CModuleManager::~CModuleManager() = default;
+
+AppSettings* CModuleManager::settings() const
+{
+    return m_pApp ? m_pApp->settings() : nullptr;
+}
 
 template<typename Done>
 void CModuleManager::pumpEventsUntil(Done done, quint64 nDeadlineMs)
@@ -248,7 +253,7 @@ void CModuleManager::sendCloudDataRequest(const char* pszUrl)
 
 bool CModuleManager::userLogin(QString strUser, QString strPassword, QString strCloudAccount)
 {
-    AppSettings* pSettings = m_pApp ? m_pApp->settings() : nullptr;
+    AppSettings* pSettings = settings();
 
     // The login page offers the stored password as stars of its length.
     QString strSentPassword = strPassword;
@@ -279,8 +284,7 @@ bool CModuleManager::userLogin(QString strUser, QString strPassword, QString str
 
 void CModuleManager::cancellationLogin()
 {
-    if (m_pApp && m_pApp->settings()) {
-        AppSettings* pSettings = m_pApp->settings();
+    if (AppSettings* pSettings = settings()) {
         pSettings->userName.clear();
         pSettings->password.clear();
         pSettings->cloudAccount = 0;
@@ -343,7 +347,7 @@ void CModuleManager::onCloudDataReply(bool bOk, const QByteArray& body)
                 emit loginAgainChanged();
             }
 
-            AppSettings* pSettings = m_pApp ? m_pApp->settings() : nullptr;
+            AppSettings* pSettings = settings();
             if (reply.contains(QStringLiteral("userRealName")) && m_bRecord) {
                 if (pSettings) {
                     const QString strText = reply.value(QStringLiteral("userRealName")).toString();
@@ -460,14 +464,14 @@ QString CModuleManager::currentModule() const
 
 QString CModuleManager::userName() const
 {
-    const AppSettings* pSettings = m_pApp ? m_pApp->settings() : nullptr;
+    const AppSettings* pSettings = settings();
     return m_bRecord && pSettings ? pSettings->userName : QString();
 }
 
 QString CModuleManager::userPassword() const
 {
     // The page only ever sees stars; the password itself stays here.
-    const AppSettings* pSettings = m_pApp ? m_pApp->settings() : nullptr;
+    const AppSettings* pSettings = settings();
     return m_bRecord && pSettings ? QString(pSettings->password.size(), QLatin1Char('*')) : QString();
 }
 
@@ -489,7 +493,7 @@ void CModuleManager::setRecord(bool bRecord)
 
 QString CModuleManager::cloudAccount() const
 {
-    const AppSettings* pSettings = m_pApp ? m_pApp->settings() : nullptr;
+    const AppSettings* pSettings = settings();
     if (!m_bRecord || !pSettings || pSettings->cloudAccount == 0)
         return QString();
     return QString::number(uint(pSettings->cloudAccount));
@@ -497,7 +501,7 @@ QString CModuleManager::cloudAccount() const
 
 QString CModuleManager::userRealName() const
 {
-    const AppSettings* pSettings = m_pApp ? m_pApp->settings() : nullptr;
+    const AppSettings* pSettings = settings();
     return pSettings ? pSettings->userRealName : QString();
 }
 
@@ -516,13 +520,13 @@ bool CModuleManager::isStbApp() const
 
 QString CModuleManager::language() const
 {
-    const AppSettings* pSettings = m_pApp ? m_pApp->settings() : nullptr;
+    const AppSettings* pSettings = settings();
     return pSettings ? pSettings->language : QString();
 }
 
 void CModuleManager::setLanguage(const QString& strLanguage)
 {
-    AppSettings* pSettings = m_pApp ? m_pApp->settings() : nullptr;
+    AppSettings* pSettings = settings();
     if (!pSettings || strLanguage == pSettings->language)
         return;
     pSettings->language = strLanguage;
@@ -539,6 +543,6 @@ void CModuleManager::switchLanguage(QString strLanguage)
 
 bool CModuleManager::isAdvancedUser() const
 {
-    const AppSettings* pSettings = m_pApp ? m_pApp->settings() : nullptr;
+    const AppSettings* pSettings = settings();
     return !isRunningOnStb() && pSettings && pSettings->userGrade;
 }

@@ -17,6 +17,7 @@
 
 #include <vector>
 
+struct AppSettings;
 class CMainApp;
 class QHttpClient;
 class QScreen;
@@ -131,6 +132,8 @@ public slots:
     void onQueryCompleted(bool bOk, QHttpClient* pHttpQuery);
 
 private:
+    // The application's settings record; null when the application is no CMainApp.
+    AppSettings* settings() const;
     void discoverLan();
     void takeCloudProxy(const QString& strIp);
     // Runs the event loop until done() or nDeadlineMs on the tick clock has passed.

@@ -182,6 +182,7 @@ void QHttpClient::prepareRequest(const QUrl& url, int nTimeoutMs)
 void QHttpClient::attachReply(QNetworkReply* pReply)
 {
     m_pReply = pReply;
+    // Bounded from the first byte on, so a big answer is slowed down by TCP, not buffered.
     m_pReply->setReadBufferSize(kReplyBufferSize);
     connect(m_pReply, &QNetworkReply::finished, this, &QHttpClient::httpFinished);
     connect(m_pReply, &QIODevice::readyRead, this, &QHttpClient::httpReadyRead);
@@ -294,9 +295,6 @@ void QHttpClient::httpReadyRead()
             m_nTotalLength = m_pReply->rawHeader("Content-Length").toLongLong();
         }
     }
-    if (m_pReply->readBufferSize() == 0)
-        m_pReply->setReadBufferSize(kReplyBufferSize);
-
     onReadReplyBuf();
     emit readyRead(this);
 }

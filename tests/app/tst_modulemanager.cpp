@@ -611,17 +611,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    TestEnvironment environment;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The endpoint file is read from the working folder: point the cloud at localhost.
-    if (!environment.pointCloudAt())
-        return 2;
-    CMainApp app(argc, argv);
-    TestModuleManager test;
-    return QTest::qExec(&test, argc, argv);
-}
+ZENTRO_TEST_MAIN_LOCAL_CLOUD(CMainApp, TestModuleManager)
 
 #include "tst_modulemanager.moc"

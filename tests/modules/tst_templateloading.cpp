@@ -391,15 +391,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    TestEnvironment environment;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!environment.pointCloudAt())
-        return 2;
-    CMainApp app(argc, argv);
-    TestTemplateLoading test;
-    return QTest::qExec(&test, argc, argv);
-}
+ZENTRO_TEST_MAIN_LOCAL_CLOUD(CMainApp, TestTemplateLoading)
+
 #include "tst_templateloading.moc"

@@ -26,13 +26,16 @@ private:
 };
 
 // Test entry points with a private environment; GUI tests render off screen unless the
-// caller chose a platform (Xvfb).
-#define ZENTRO_TEST_MAIN_WITH(AppClass, TestClass)                                           \
+// caller chose a platform (Xvfb). With bLocalCloud the working folder's endpoint file sends
+// the cloud and WeChat requests to localhost, where the test's servers listen.
+#define ZENTRO_TEST_MAIN_IMPL(AppClass, TestClass, bLocalCloud)                              \
     int main(int argc, char** argv)                                                          \
     {                                                                                        \
         TestEnvironment environment;                                                         \
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                  \
             qputenv("QT_QPA_PLATFORM", "offscreen");                                         \
+        if ((bLocalCloud) && !environment.pointCloudAt())                                    \
+            return 2;                                                                        \
         AppClass app(argc, argv);                                                            \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                             \
         TestClass test;                                                                      \
@@ -40,6 +43,8 @@ private:
         return QTest::qExec(&test, argc, argv);                                              \
     }
 
+#define ZENTRO_TEST_MAIN_WITH(AppClass, TestClass) ZENTRO_TEST_MAIN_IMPL(AppClass, TestClass, false)
+#define ZENTRO_TEST_MAIN_LOCAL_CLOUD(AppClass, TestClass) ZENTRO_TEST_MAIN_IMPL(AppClass, TestClass, true)
 #define ZENTRO_TEST_MAIN(TestClass) ZENTRO_TEST_MAIN_WITH(QCoreApplication, TestClass)
 #define ZENTRO_TEST_GUI_MAIN(TestClass) ZENTRO_TEST_MAIN_WITH(QGuiApplication, TestClass)
 

@@ -1,9 +1,8 @@
 #include "testhttpserver.h"
 
 #include "testca.h"
+#include "testwait.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QPointer>
 #include <QSslSocket>
 #include <QTcpServer>
@@ -313,22 +312,8 @@ void TestHttpServer::clearLog()
 
 bool TestHttpServer::waitForRequests(int n, int nTimeoutMs) const
 {
-    // The caller's own event loop keeps turning meanwhile: a client on the caller's thread
-    // only sends its request from there.
-    QDeadlineTimer deadline(nTimeoutMs);
-    for (;;) {
-        {
-            QMutexLocker lock(&m_mutex);
-            if (m_log.size() >= n)
-                return true;
-            if (deadline.hasExpired())
-                return false;
-            m_requestArrived.wait(&m_mutex, QDeadlineTimer(qMin<qint64>(20, deadline.remainingTime())));
-            if (m_log.size() >= n)
-                return true;
-        }
-        QCoreApplication::processEvents();
-    }
+    return waitProcessingEvents(m_mutex, m_requestArrived, [&] { return m_log.size() >= n; },
+                                nTimeoutMs);
 }
 
 HttpResponse TestHttpServer::answer(const HttpRequest& request)

@@ -1,11 +1,9 @@
 #include "cloudsimulator.h"
 
-#include <QCoreApplication>
-
 #include "testca.h"
+#include "testwait.h"
 
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -207,22 +205,8 @@ void CloudSimulator::clearRequests()
 
 bool CloudSimulator::waitForRequests(int n, int nTimeoutMs) const
 {
-    // The caller's own event loop keeps turning meanwhile: a client on the caller's thread
-    // only sends its request from there.
-    QDeadlineTimer deadline(nTimeoutMs);
-    for (;;) {
-        {
-            QMutexLocker lock(&m_logMutex);
-            if (m_requests.size() >= n)
-                return true;
-            if (deadline.hasExpired())
-                return false;
-            m_answered.wait(&m_logMutex, QDeadlineTimer(qMin<qint64>(20, deadline.remainingTime())));
-            if (m_requests.size() >= n)
-                return true;
-        }
-        QCoreApplication::processEvents();
-    }
+    return waitProcessingEvents(m_logMutex, m_answered, [&] { return m_requests.size() >= n; },
+                                nTimeoutMs);
 }
 
 QByteArray CloudSimulator::maskedTarget(const QByteArray& target)

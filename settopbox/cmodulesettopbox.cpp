@@ -15,7 +15,6 @@
 namespace {
 
 const char kContext[] = "CModuleSetTopBox";
-const char kOffline[] = "离线";
 
 QString translated(const char* pszText)
 {
@@ -69,7 +68,7 @@ QString composeIpConfiguration(const QJsonObject& settings)
 // fields, so that the value can be written back whatever the address looks like.
 QString defaultIpConfiguration(const QString& strIp)
 {
-    if (strIp == QLatin1String(kOffline))
+    if (strIp == QStringLiteral("离线"))
         return QStringLiteral("DHCP|||||");
     QString strValue = QStringLiteral("DHCP|") + strIp + QStringLiteral("|255.255.255.0|");
     if (!CModuleManager::isDottedIpv4(strIp))

@@ -77,26 +77,24 @@ QString defaultIpConfiguration(const QString& strIp)
     return strValue + strGateway + QLatin1Char('|') + strGateway + QLatin1Char('|') + strGateway;
 }
 
-// A JSON value as a page shows it: text as it stands, a whole number in decimal, anything
-// else present as "0", nothing for a missing key.
+// A JSON number with a whole value; anything else counts as 0.
+qint64 wholeNumber(const QJsonValue& value)
+{
+    const double d = value.toDouble();
+    if (value.isDouble() && std::floor(d) == d && std::fabs(d) < 9.007199254740992e15)
+        return qint64(d);
+    return 0;
+}
+
+// A JSON value as a page shows it: text as it stands, nothing for a missing key, anything
+// else as its whole number in decimal.
 QString valueText(const QJsonValue& value)
 {
     if (value.isUndefined())
         return QString();
     if (value.isString())
         return value.toString();
-    const double d = value.toDouble(0.5);
-    if (value.isDouble() && std::floor(d) == d && std::fabs(d) < 9.007199254740992e15)
-        return QString::number(qint64(d));
-    return QStringLiteral("0");
-}
-
-qint64 wholeNumber(const QJsonValue& value)
-{
-    const double d = value.toDouble(0.5);
-    if (value.isDouble() && std::floor(d) == d && std::fabs(d) < 9.007199254740992e15)
-        return qint64(d);
-    return 0;
+    return QString::number(wholeNumber(value));
 }
 
 void addTextRow(std::vector<Param>& params, const QJsonObject& source, const QString& strLabel,
@@ -160,6 +158,23 @@ bool isOptionText(const QString& strValue, const char* pszSource)
 {
     return strValue == QString::fromUtf8(pszSource) || strValue == translated(pszSource)
            || strValue == QCoreApplication::translate("CModuleManager", pszSource);
+}
+
+// The number uploaded for an option text; a text that is none of the options gives the
+// list's number for other texts.
+int optionNumber(const StbCatalogue::OptionList* pList, const QString& strValue, bool bAdvanced)
+{
+    if (!pList)
+        return 0;
+    for (int i = 0; i < int(pList->options.size()); ++i) {
+        const char* pszOption = pList->options[size_t(i)];
+        if (!*pszOption || !isOptionText(strValue, pszOption))
+            continue;
+        if (pList->nAdvancedFrom >= 0 && i >= pList->nAdvancedFrom && !bAdvanced)
+            return pList->nOtherText;
+        return StbCatalogue::numberOf(*pList, i);
+    }
+    return pList->nOtherText;
 }
 
 // The none and automatic choices of template and port rows in the form the cloud knows,
@@ -371,13 +386,12 @@ bool CModuleSetTopBox::writeParams(QJsonObject& entry, const std::vector<ParamGr
                                    bool bExtended)
 {
     const unsigned model = StbCatalogue::modelOf(strStoredType);
+    const bool bAdvanced = isAdvanced();
     QJsonObject changes; // the changed settings, uploaded as one settings string
     bool bWritten = false;
 
     auto write = [&](const StbCatalogue::PageRow& row) {
-        if (!(row.uploadedFor & model) || ((row.uploadedFor & StbCatalogue::Extended) && !bExtended))
-            return;
-        if ((row.uploadedFor & StbCatalogue::Advanced) && !isAdvanced())
+        if (!applies(row.uploadedFor, model, bAdvanced, bExtended))
             return;
         const QString strKey = QLatin1String(row.pszKey);
         const size_t g = size_t(row.nGroup);
@@ -425,16 +439,7 @@ bool CModuleSetTopBox::writeParams(QJsonObject& entry, const std::vector<ParamGr
             break;
         }
         case StbCatalogue::SettingChoice: {
-            const StbCatalogue::OptionList* pList = StbCatalogue::optionList(row.pszList, model);
-            int nNumber = pList ? pList->nOtherText : 0;
-            for (int i = 0; pList && i < int(pList->options.size()); ++i) {
-                const char* pszOption = pList->options[size_t(i)];
-                if (!*pszOption || !isOptionText(strValue, pszOption))
-                    continue;
-                if (pList->nAdvancedFrom < 0 || i < pList->nAdvancedFrom || isAdvanced())
-                    nNumber = StbCatalogue::numberOf(*pList, i);
-                break;
-            }
+            const int nNumber = optionNumber(StbCatalogue::optionList(row.pszList, model), strValue, bAdvanced);
             // Another cashier interface needs another address: clear the old one unless the
             // address row brings a new one.
             if (strKey == QLatin1String("drinkInterface") && nNumber != 0)

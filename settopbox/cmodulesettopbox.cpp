@@ -54,7 +54,7 @@ const QJsonObject& catalogueDefaults()
 QString composeIpConfiguration(const QJsonObject& settings)
 {
     const QChar bar = QLatin1Char('|');
-    QString strMode = settings.value(QLatin1String("ipAssignment")).toString() == QLatin1String("1")
+    const QString strMode = settings.value(QLatin1String("ipAssignment")).toString() == QLatin1String("1")
                           ? QStringLiteral("静态IP")
                           : QStringLiteral("DHCP");
     return strMode + bar + settings.value(QLatin1String("staticIp")).toString() + bar

@@ -127,6 +127,8 @@ signals:
     void isStbModuleChanged();
     void isAdvancedUserChanged();
     void strClubNameChanged();
+    void textMac(QString mac);
+    void textId(QString id);
 
 public slots:
     void onQueryCompleted(bool bOk, QHttpClient* pHttpQuery);

@@ -128,7 +128,12 @@ private slots:
 
     void modulesLoadNothingYet_data()
     {
-        moduleClasses_data();
+        // The set-top box page is built; its own tests cover it.
+        QTest::addColumn<int>("kind");
+        for (size_t i = 0; i < moduleKinds().size(); ++i) {
+            if (qstrcmp(moduleKinds()[i].pszModuleId, "setTopBox") != 0)
+                QTest::newRow(moduleKinds()[i].pszClass) << int(i);
+        }
     }
 
     void modulesLoadNothingYet()

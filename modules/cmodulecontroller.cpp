@@ -170,6 +170,7 @@ void CModuleController::buildParamGroups(Template& tmpl, const QJsonObject& repl
         group.nWidth = layout.nWidth;
         group.nLabelWidth = layout.nLabelWidth;
         group.strTitle = tr(layout.pszTitle);
+        group.params.clear(); // rows are bound to positions: a second build starts afresh
     }
     const int nId = tmpl.nId;
     auto append = [](ParamGroup& group, const QString& strLabel, const QString& strCode) {

@@ -78,6 +78,7 @@ void CModuleEffector::buildParamGroups(Template& tmpl, const QJsonObject& reply)
         group.nWidth = spec.nWidth;
         group.nLabelWidth = spec.nLabelWidth;
         group.strTitle = tr(spec.pszTitle);
+        group.params.clear();
         const QString strPrefix = spec.pszLabelPrefix ? tr(spec.pszLabelPrefix) : QString();
         const QStringList codes = m_joinedCodes.read(tmpl.nId, reply, QLatin1String(spec.pszKey), spec.nRows);
         for (int i = 0; i < spec.nRows; ++i)

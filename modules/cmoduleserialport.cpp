@@ -66,6 +66,7 @@ void CModuleSerialPort::buildParamGroups(Template& tmpl, const QJsonObject& repl
     group.nWidth = 330;
     group.nLabelWidth = 130;
     group.strTitle = tr("参数配置");
+    group.params.clear(); // rows are found by position: a second build starts afresh
     for (const SerialRow& row : kRows)
         group.params.emplace_back(QString(), tr(row.pszLabel),
                                   shownValue(row.form, reply.value(QLatin1String(row.pszKey))));

@@ -13,6 +13,7 @@ void CModuleSpotlight::buildParamGroups(Template& tmpl, const QJsonObject& reply
     group.nWidth = 320;
     group.nLabelWidth = 140;
     group.strTitle = tr("配置参数");
+    group.params.clear(); // rows are found by position: a second build starts afresh
     group.params.emplace_back(QString(), tr("模板名称:"), reply.value(QStringLiteral("name")).toString());
 
     // Entries without exactly one "=" (and empty ones) name no role and are left out.

@@ -52,6 +52,7 @@ void CModuleTouchScreen::buildParamGroups(Template& tmpl, const QJsonObject& rep
     protocol.nWidth = 320;
     protocol.nLabelWidth = 200;
     protocol.strTitle = tr("数据协议");
+    protocol.params.clear(); // rows are found by position: a second build starts afresh
     for (const ProtocolRow& row : kProtocolRows) {
         const QString strKey = QLatin1String(row.pszKey);
         const QJsonValue value = reply.value(strKey);

@@ -20,7 +20,9 @@ const GroupLayout kGroups[] = {
     {CONTROLLER_TEXT("空调"), 320, 170},
 };
 
-const int kVolumeSteps = 101; // codes for the volume steps 0 to 100
+// Groups 1 and 2: one row per volume step 0 to 100, labelled with the step and ":".
+const char* const kVolumeKeys[] = {"musicVolume", "micVolume"};
+const int kVolumeSteps = 101;
 
 // "recv": the codes that the wall-panel keys send, by position.
 const char* const kRecvLabels[] = {
@@ -177,9 +179,8 @@ void CModuleController::buildParamGroups(Template& tmpl, const QJsonObject& repl
         group.params.emplace_back(QString(), strLabel, strCode);
     };
 
-    const char* const volumeKeys[] = {"musicVolume", "micVolume"};
     for (int v = 0; v < 2; ++v) {
-        const QStringList codes = m_joinedCodes.read(nId, reply, QLatin1String(volumeKeys[v]), kVolumeSteps);
+        const QStringList codes = m_joinedCodes.read(nId, reply, QLatin1String(kVolumeKeys[v]), kVolumeSteps);
         for (int i = 0; i < kVolumeSteps; ++i)
             append(tmpl.groups[size_t(1 + v)], QString::number(i) + QLatin1Char(':'), codes[i]);
     }
@@ -228,8 +229,8 @@ bool CModuleController::writeParams(QJsonObject& out, const std::vector<ParamGro
             bWrote = true;
     };
 
-    writeGroup(1, "musicVolume", 0, edited[1].params.size());
-    writeGroup(2, "micVolume", 0, edited[2].params.size());
+    for (size_t v = 0; v < 2; ++v)
+        writeGroup(1 + v, kVolumeKeys[v], 0, edited[1 + v].params.size());
     writeGroup(3, "recv", 0, edited[3].params.size());
     writeGroup(4, "send", 0, size_t(kSendCount), sendPositions().data());
     const size_t nHostRows = edited[4].params.size();

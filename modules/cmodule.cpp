@@ -174,11 +174,17 @@ bool CModule::writeCommonGroup(QJsonObject& out, const std::vector<ParamGroup>& 
     const Param& serial = edited[0].params[1];
     if (serial.strLabel.isEmpty())
         return false;
-    const bool bStored = !stored.empty() && stored[0].params.size() >= 2;
-    if (bStored && stored[0].params[1].strValue == serial.strValue)
+    const std::vector<Param>& storedRows = groupRows(stored, 0);
+    if (storedRows.size() >= 2 && storedRows[1].strValue == serial.strValue)
         return false;
     out.insert(QStringLiteral("serialTempId"), serialTemplateId(serial.strValue));
     return true;
+}
+
+const std::vector<Param>& CModule::groupRows(const std::vector<ParamGroup>& groups, size_t nGroup)
+{
+    static const std::vector<Param> s_noRows;
+    return nGroup < groups.size() ? groups[nGroup].params : s_noRows;
 }
 
 int CModule::serialTemplateId(const QString& strName) const

@@ -61,10 +61,12 @@ protected:
     // The id of the first stored serial-port template with the name; 0 for "", "自动" and
     // "无" (the automatic and the none choice) and for a name no serial-port template bears.
     int serialTemplateId(const QString& strName) const;
+    // The rows of group nGroup, or an empty list when there is no such group (the stored
+    // template of a template made in the program has no groups).
+    static const std::vector<Param>& groupRows(const std::vector<ParamGroup>& groups, size_t nGroup);
     // ---- End of the common group.
 
 public:
-
     // Replaces the stored set's templates with a venue data reply's list (no groups yet).
     void loadTemplateList(const QJsonArray& list);
     // The "get_param" request for one template of this module.

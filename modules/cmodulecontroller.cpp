@@ -218,13 +218,9 @@ bool CModuleController::writeParams(QJsonObject& out, const std::vector<ParamGro
     if (edited.size() < 6)
         return bWrote;
 
-    static const std::vector<Param> s_noRows;
-    auto storedRows = [&stored](size_t g) -> const std::vector<Param>& {
-        return g < stored.size() ? stored[g].params : s_noRows;
-    };
     auto writeGroup = [&](size_t g, const char* pszKey, size_t nFirst, size_t nCount,
                           const int* pPositions = nullptr) {
-        if (m_joinedCodes.write(out, QLatin1String(pszKey), edited[g].params, storedRows(g), nFirst,
+        if (m_joinedCodes.write(out, QLatin1String(pszKey), edited[g].params, groupRows(stored, g), nFirst,
                                 nCount, pPositions))
             bWrote = true;
     };

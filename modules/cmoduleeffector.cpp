@@ -97,9 +97,8 @@ bool CModuleEffector::writeParams(QJsonObject& out, const std::vector<ParamGroup
     if (edited.empty())
         return bWrote;
 
-    static const std::vector<Param> s_noRows;
     const std::vector<Param>& deviceRows = edited[0].params;
-    const std::vector<Param>& storedDeviceRows = stored.empty() ? s_noRows : stored[0].params;
+    const std::vector<Param>& storedDeviceRows = groupRows(stored, 0);
     if (m_joinedCodes.write(out, QStringLiteral("connect"), deviceRows, storedDeviceRows,
                             size_t(kFirstConnectRow), size_t(kConnectCount)))
         bWrote = true;
@@ -121,8 +120,8 @@ bool CModuleEffector::writeParams(QJsonObject& out, const std::vector<ParamGroup
         if (nGroup >= edited.size())
             break;
         const std::vector<Param>& rows = edited[nGroup].params;
-        if (m_joinedCodes.write(out, QLatin1String(kCodeGroups[g].pszKey), rows,
-                                nGroup < stored.size() ? stored[nGroup].params : s_noRows, 0, rows.size()))
+        if (m_joinedCodes.write(out, QLatin1String(kCodeGroups[g].pszKey), rows, groupRows(stored, nGroup), 0,
+                                rows.size()))
             bWrote = true;
     }
     return bWrote;

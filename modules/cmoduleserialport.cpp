@@ -80,9 +80,8 @@ bool CModuleSerialPort::writeParams(QJsonObject& out, const std::vector<ParamGro
     Q_UNUSED(bExtended)
     if (edited.empty())
         return false;
-    static const std::vector<Param> s_noRows;
     const std::vector<Param>& rows = edited[0].params;
-    const std::vector<Param>& storedRows = stored.empty() ? s_noRows : stored[0].params;
+    const std::vector<Param>& storedRows = groupRows(stored, 0);
     if (!storedRows.empty() && !paramsDiffer(rows, storedRows))
         return false;
 

@@ -40,7 +40,8 @@ bool CModuleSpotlight::writeParams(QJsonObject& out, const std::vector<ParamGrou
     if (edited.empty())
         return false;
     const std::vector<Param>& rows = edited[0].params;
-    if (!stored.empty() && !stored[0].params.empty() && !paramsDiffer(rows, stored[0].params))
+    const std::vector<Param>& storedRows = groupRows(stored, 0);
+    if (!storedRows.empty() && !paramsDiffer(rows, storedRows))
         return false;
 
     QStringList entries;

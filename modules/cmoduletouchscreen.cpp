@@ -71,9 +71,8 @@ bool CModuleTouchScreen::writeParams(QJsonObject& out, const std::vector<ParamGr
     if (edited.size() < 2)
         return bWrote;
 
-    static const std::vector<Param> s_noRows;
     const std::vector<Param>& rows = edited[1].params;
-    const std::vector<Param>& storedRows = stored.size() > 1 ? stored[1].params : s_noRows;
+    const std::vector<Param>& storedRows = groupRows(stored, 1);
     for (int i = 0; i < kProtocolRowCount && size_t(i) < rows.size(); ++i) {
         const Param& row = rows[size_t(i)];
         if (row.strLabel.isEmpty())

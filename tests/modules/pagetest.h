@@ -23,6 +23,15 @@ inline QByteArray compact(const QJsonObject& object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+// A joined value of the codes "<prefix>0" to "<prefix>n-1".
+inline QString codes(const QString& strPrefix, int nCount)
+{
+    QStringList parts;
+    for (int i = 0; i < nCount; ++i)
+        parts << strPrefix + QString::number(i);
+    return parts.join(QLatin1Char('|'));
+}
+
 inline Template build(CModule& module, int nId, const QJsonObject& reply)
 {
     Template tmpl;

@@ -8,14 +8,6 @@ using namespace pagetest;
 
 namespace {
 
-QString codes(const QString& strPrefix, int nCount)
-{
-    QStringList parts;
-    for (int i = 0; i < nCount; ++i)
-        parts << strPrefix + QString::number(i);
-    return parts.join('|');
-}
-
 QJsonObject fullReply()
 {
     return QJsonObject{{"query", "templateParam"},

@@ -187,9 +187,14 @@ const std::vector<Param>& CModule::groupRows(const std::vector<ParamGroup>& grou
     return nGroup < groups.size() ? groups[nGroup].params : s_noRows;
 }
 
+bool CModule::isNoneChoice(const QString& strValue)
+{
+    return strValue == QStringLiteral("无") || strValue == QStringLiteral("自动");
+}
+
 int CModule::serialTemplateId(const QString& strName) const
 {
-    if (strName.isEmpty() || strName == QStringLiteral("自动") || strName == QStringLiteral("无"))
+    if (strName.isEmpty() || isNoneChoice(strName))
         return 0;
     CModule* pSerialPort = m_pModuleManager ? m_pModuleManager->moduleById(QStringLiteral("serialPort")) : nullptr;
     if (!pSerialPort)

@@ -61,6 +61,8 @@ protected:
     // The id of the first stored serial-port template with the name; 0 for "", "自动" and
     // "无" (the automatic and the none choice) and for a name no serial-port template bears.
     int serialTemplateId(const QString& strName) const;
+    // "无" or "自动": the none and the automatic choice, which the pages write as nothing.
+    static bool isNoneChoice(const QString& strValue);
     // The rows of group nGroup, or an empty list when there is no such group (the stored
     // template of a template made in the program has no groups).
     static const std::vector<Param>& groupRows(const std::vector<ParamGroup>& groups, size_t nGroup);

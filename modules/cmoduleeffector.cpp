@@ -110,8 +110,7 @@ bool CModuleEffector::writeParams(QJsonObject& out, const std::vector<ParamGroup
         const QString& strValue = deviceRows[nRow].strValue;
         if (nRow < storedDeviceRows.size() && storedDeviceRows[nRow].strValue == strValue)
             continue;
-        const bool bNone = strValue == QStringLiteral("无") || strValue == QStringLiteral("自动");
-        out.insert(QLatin1String(kWholeTextRows[i].pszKey), bNone ? QString() : strValue);
+        out.insert(QLatin1String(kWholeTextRows[i].pszKey), isNoneChoice(strValue) ? QString() : strValue);
         bWrote = true;
     }
 

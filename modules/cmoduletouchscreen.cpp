@@ -81,8 +81,7 @@ bool CModuleTouchScreen::writeParams(QJsonObject& out, const std::vector<ParamGr
             continue;
         const QString strKey = QLatin1String(kProtocolRows[i].pszKey);
         if (!kProtocolRows[i].bNumber) {
-            const bool bNone = row.strValue == QStringLiteral("无") || row.strValue == QStringLiteral("自动");
-            out.insert(strKey, bNone ? QString() : row.strValue);
+            out.insert(strKey, isNoneChoice(row.strValue) ? QString() : row.strValue);
         } else if (RowRules::isWholeNumber(row.strValue)) {
             out.insert(strKey, row.strValue.toInt());
         } else {

@@ -73,16 +73,16 @@ void CModuleEffector::buildParamGroups(Template& tmpl, const QJsonObject& reply)
                                    reply.value(QLatin1String(row.pszKey)).toString());
 
     for (int g = 0; g < kCodeGroupCount; ++g) {
-        const CodeGroup& spec = kCodeGroups[g];
+        const CodeGroup& codeGroup = kCodeGroups[g];
         ParamGroup& group = tmpl.groups[size_t(1 + g)];
-        group.nWidth = spec.nWidth;
-        group.nLabelWidth = spec.nLabelWidth;
-        group.strTitle = tr(spec.pszTitle);
+        group.nWidth = codeGroup.nWidth;
+        group.nLabelWidth = codeGroup.nLabelWidth;
+        group.strTitle = tr(codeGroup.pszTitle);
         group.params.clear();
-        const QString strPrefix = spec.pszLabelPrefix ? tr(spec.pszLabelPrefix) : QString();
-        const QStringList codes = m_joinedCodes.read(tmpl.nId, reply, QLatin1String(spec.pszKey), spec.nRows);
-        for (int i = 0; i < spec.nRows; ++i)
-            group.params.emplace_back(QString(), strPrefix + QString::number(spec.nFirstNumber + i) + QLatin1Char(':'),
+        const QString strPrefix = codeGroup.pszLabelPrefix ? tr(codeGroup.pszLabelPrefix) : QString();
+        const QStringList codes = m_joinedCodes.read(tmpl.nId, reply, QLatin1String(codeGroup.pszKey), codeGroup.nRows);
+        for (int i = 0; i < codeGroup.nRows; ++i)
+            group.params.emplace_back(QString(), strPrefix + QString::number(codeGroup.nFirstNumber + i) + QLatin1Char(':'),
                                       codes[i]);
     }
 }

@@ -144,3 +144,66 @@ void mergeTemplateGroups(Template& edited, const Template& fresh)
         edited.groups[g].params = rows;
     }
 }
+
+// ---- Common group.
+
+void CModule::buildCommonGroup(ParamGroup& group, const QJsonObject& reply)
+{
+    group.nWidth = 380;
+    group.nLabelWidth = 120;
+    group.strTitle = tr("通用属性");
+    group.params.resize(2);
+
+    Param& name = group.params[0];
+    name.strLabel = tr("模板名称:");
+    name.strValue = reply.value(QStringLiteral("name")).toString();
+
+    Param& serial = group.params[1];
+    serial.strLabel = tr("串口模板:");
+    serial.strValue = reply.value(QStringLiteral("serialPort")).toString();
+    serial.nType = 1;
+    serial.strComment = reply.value(QStringLiteral("serial")).toString();
+    serial.strComboData = QStringLiteral("serialPort");
+}
+
+bool CModule::writeCommonGroup(QJsonObject& out, const std::vector<ParamGroup>& edited,
+                               const std::vector<ParamGroup>& stored) const
+{
+    if (edited.empty() || edited[0].params.size() < 2)
+        return false;
+    const Param& serial = edited[0].params[1];
+    if (serial.strLabel.isEmpty())
+        return false;
+    const std::vector<Param>& storedRows = groupRows(stored, 0);
+    if (storedRows.size() >= 2 && storedRows[1].strValue == serial.strValue)
+        return false;
+    out.insert(QStringLiteral("serialTempId"), serialTemplateId(serial.strValue));
+    return true;
+}
+
+const std::vector<Param>& CModule::groupRows(const std::vector<ParamGroup>& groups, size_t nGroup)
+{
+    static const std::vector<Param> s_noRows;
+    return nGroup < groups.size() ? groups[nGroup].params : s_noRows;
+}
+
+bool CModule::isNoneChoice(const QString& strValue)
+{
+    return strValue == QStringLiteral("无") || strValue == QStringLiteral("自动");
+}
+
+int CModule::serialTemplateId(const QString& strName) const
+{
+    if (strName.isEmpty() || isNoneChoice(strName))
+        return 0;
+    CModule* pSerialPort = m_pModuleManager ? m_pModuleManager->moduleById(QStringLiteral("serialPort")) : nullptr;
+    if (!pSerialPort)
+        return 0;
+    // The stored list, not the edited copy: a serial-port template the cloud does not have
+    // yet has no id to refer to.
+    for (const Template& tmpl : pSerialPort->m_data.templates) {
+        if (tmpl.strName == strName)
+            return tmpl.nId;
+    }
+    return 0;
+}

@@ -47,6 +47,28 @@ public:
     // b. Row 0 (the template name) is never compared; fewer than two rows in a give false.
     static bool paramsDiffer(const std::vector<Param>& a, const std::vector<Param>& b);
 
+    // ---- Common group: the first group of the touch-screen, controller and effector pages,
+    // with the template's name and the serial-port template that the device uses.
+    // Makes the group exactly the two common rows, read from a "templateParam" reply.
+    static void buildCommonGroup(ParamGroup& group, const QJsonObject& reply);
+
+protected:
+    // Writes "serialTempId" when the serial-port row of the edited common group differs from
+    // the stored one or the stored page has none; true when written. The name row is never
+    // written: the upload sends the template's name itself.
+    bool writeCommonGroup(QJsonObject& out, const std::vector<ParamGroup>& edited,
+                          const std::vector<ParamGroup>& stored) const;
+    // The id of the first stored serial-port template with the name; 0 for "", "自动" and
+    // "无" (the automatic and the none choice) and for a name no serial-port template bears.
+    int serialTemplateId(const QString& strName) const;
+    // "无" or "自动": the none and the automatic choice, which the pages write as nothing.
+    static bool isNoneChoice(const QString& strValue);
+    // The rows of group nGroup, or an empty list when there is no such group (the stored
+    // template of a template made in the program has no groups).
+    static const std::vector<Param>& groupRows(const std::vector<ParamGroup>& groups, size_t nGroup);
+    // ---- End of the common group.
+
+public:
     // Replaces the stored set's templates with a venue data reply's list (no groups yet).
     void loadTemplateList(const QJsonArray& list);
     // The "get_param" request for one template of this module.

@@ -2,8 +2,13 @@
 #define CMODULEEFFECTOR_H
 
 #include "cmodule.h"
+#include "joinedcodes.h"
+#include "rowrules.h"
 
-// The module of the venue's sound effectors: templates of module id "effector".
+// The module of the rooms' sound effectors: templates of module id "effector". A page shows
+// the codes for the effector's serial port: connection commands, the texts sent before and
+// after each command, effect modes, key steps and volume steps, most of them joined values
+// of codes by position.
 class CModuleEffector : public CModule
 {
     Q_OBJECT
@@ -15,6 +20,11 @@ public:
     bool writeParams(QJsonObject& out, const std::vector<ParamGroup>& edited,
                      const std::vector<ParamGroup>& stored, const QString& strStoredType,
                      bool bExtended) override;
+
+    static RowRules::Kind rowKind(int nGroup, int nRow);
+
+private:
+    JoinedCodes m_joinedCodes; // the codes beyond the shown positions, per template and key
 };
 
 #endif

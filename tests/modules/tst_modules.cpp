@@ -143,15 +143,6 @@ private slots:
         QCOMPARE(ModuleState::manager(*module), nullptr);
         QCOMPARE(module->loadTemplateParam(12), 1);
         QCOMPARE(module->loadTemplateParam(0), 1);
-
-        Template tmpl = makeTemplate(12, QStringLiteral("A"));
-        module->buildParamGroups(tmpl, QJsonObject{{"query", "templateParam"}, {"name", "A"}, {"speed", "9600"}});
-        QVERIFY(tmpl.groups.empty());
-
-        QJsonObject out{{"id", "12"}, {"name", "A"}};
-        const Template edited = makeTemplate(12, QStringLiteral("A"), 2);
-        QVERIFY(!module->writeParams(out, edited.groups, {}, QString(), false));
-        QCOMPARE(out, (QJsonObject{{"id", "12"}, {"name", "A"}}));
     }
 
     void findTemplateById_data()

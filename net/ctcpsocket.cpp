@@ -310,11 +310,6 @@ int64_t CTcpSocket::sendFile(int fd, int64_t nOffset, int64_t nSize)
         if (nRead < 0) {
             if (errno == EINTR)
                 continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                short revents = 0;
-                pollOne(fd, POLLIN, kAcceptWaitMs, revents);
-                continue;
-            }
             break;
         }
         // The whole chunk goes out before the next read, or the file's bytes would be

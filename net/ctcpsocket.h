@@ -56,7 +56,8 @@ public:
 
     // Sends nSize bytes of the open file fd starting at nOffset, or up to its end when it is
     // shorter. Returns the bytes sent; -1 when the seek fails. A failure after the seek
-    // closes the socket and returns the bytes sent so far, or -1 when none were.
+    // closes the socket and returns the bytes sent so far, or -1 when none were. A peer that
+    // stops reading is waited for as long as the connection lives (there is no stall limit).
     int64_t sendFile(int fd, int64_t nOffset, int64_t nSize);
 
     bool nonBlocking;          // the socket is in non-blocking mode

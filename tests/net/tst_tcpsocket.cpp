@@ -101,11 +101,6 @@ struct FullListener
     }
 };
 
-qint64 since(const QElapsedTimer& timer)
-{
-    return timer.elapsed();
-}
-
 } // namespace
 
 class TestTcpSocket : public QObject
@@ -211,7 +206,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         QVERIFY(!client.connect("127.0.0.2", listener.nPort, 300));
-        QVERIFY2(since(timer) >= 290, qPrintable(QString::number(since(timer))));
+        QVERIFY2(timer.elapsed() >= 290, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(client.sock, -1);
     }
 
@@ -250,7 +245,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         QCOMPARE(server.accept(), -1);
-        QVERIFY2(since(timer) >= 990, qPrintable(QString::number(since(timer))));
+        QVERIFY2(timer.elapsed() >= 990, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(server.isOpen());
 
         CTcpSocket client;
@@ -367,7 +362,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         QCOMPARE(client.recv(buf, sizeof buf, 300), 5);
-        QVERIFY2(since(timer) >= 290, qPrintable(QString::number(since(timer))));
+        QVERIFY2(timer.elapsed() >= 290, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(client.sock, -1);
 
         CTcpSocket quietClient, quietPeer;
@@ -411,7 +406,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         const int nSent = client.send(data.constData(), data.size(), 300);
-        QVERIFY2(since(timer) >= 290, qPrintable(QString::number(since(timer))));
+        QVERIFY2(timer.elapsed() >= 290, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(nSent > 0);
         QVERIFY(nSent < data.size());
         QCOMPARE(client.sock, -1);
@@ -432,7 +427,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         QCOMPARE(client.send(data.constData(), data.size(), 0), 0);
-        QVERIFY2(since(timer) >= 190, qPrintable(QString::number(since(timer))));
+        QVERIFY2(timer.elapsed() >= 190, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(client.isOpen());
     }
 

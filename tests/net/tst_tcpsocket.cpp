@@ -40,6 +40,14 @@ bool makePair(CTcpSocket& client, CTcpSocket& peer, const char* pszIp = "127.0.0
     return server.listen(nPort) && client.connect(pszIp, nPort, 2000) && server.acceptInto(peer);
 }
 
+// Either way a transfer hears "nothing yet" (EAGAIN) while the peer stalls.
+bool enterStallMode(CTcpSocket& socket, bool bNonBlocking)
+{
+    if (bNonBlocking)
+        return socket.setNonBlocking(true);
+    return socket.setRecvTimeout(30) && socket.setSendTimeout(30);
+}
+
 void setBuffers(int fd, int nSend, int nRecv)
 {
     if (nSend > 0)
@@ -329,10 +337,7 @@ private slots:
         QFETCH(bool, nonBlocking);
         CTcpSocket client, peer;
         QVERIFY(makePair(client, peer));
-        if (nonBlocking)
-            QVERIFY(client.setNonBlocking(true));
-        else
-            QVERIFY(client.setRecvTimeout(30));
+        QVERIFY(enterStallMode(client, nonBlocking));
         std::thread slowPeer([&] {
             for (int i = 0; i < 3; ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -353,10 +358,7 @@ private slots:
         QFETCH(bool, nonBlocking);
         CTcpSocket client, peer;
         QVERIFY(makePair(client, peer));
-        if (nonBlocking)
-            QVERIFY(client.setNonBlocking(true));
-        else
-            QVERIFY(client.setRecvTimeout(30));
+        QVERIFY(enterStallMode(client, nonBlocking));
         QCOMPARE(peer.send("abcde", 5, 1000), 5);
         char buf[100];
         QElapsedTimer timer;
@@ -380,10 +382,7 @@ private slots:
         QVERIFY(makePair(client, peer));
         setBuffers(client.sock, 4096, 0);
         setBuffers(peer.sock, 0, 4096);
-        if (nonBlocking)
-            QVERIFY(client.setNonBlocking(true));
-        else
-            QVERIFY(client.setSendTimeout(30));
+        QVERIFY(enterStallMode(client, nonBlocking));
         const QByteArray data = pattern(400000);
         QByteArray received;
         std::thread reader([&] { received = readAll(peer.sock, 4096, 1); });

@@ -147,12 +147,17 @@ public:
 template<typename Condition>
 bool waitFor(Condition condition, int nMs = 10000)
 {
+    // Spins at first, to act the moment it comes true; then sleeps, so a slow machine's
+    // workers get the pool's lock.
     QElapsedTimer timer;
     timer.start();
-    while (!condition()) {
+    for (int nRound = 0; !condition(); ++nRound) {
         if (timer.elapsed() > nMs)
             return false;
-        std::this_thread::yield();
+        if (nRound < 1000)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
 }
@@ -296,7 +301,7 @@ private slots:
         QVERIFY(pool.submit(&kept, 1));
         auto* pDeleted = new Task;
         QVERIFY(pool.submit(pDeleted, 2));
-        QVERIFY(waitFor([&] { return pool.idleCount() == 2; }));
+        QVERIFY(waitFor([&] { return kept.runs() == 1 && pDeleted->runs() == 1 && pool.busyCount() == 0; }));
         delete pDeleted;
         Task running(Task::UntilStopped);
         QVERIFY(pool.submit(&running, 3));

@@ -176,7 +176,9 @@ void CModule::postNextBatch(const QByteArray& moduleId)
                                      "deviceconfig.html?method=set_param&module=%s&clubid=%d",
                                      moduleId.constData(), m_pModuleManager->clubId());
 
-    QHttpClient* pClient = QHttpClient::create(0, this);
+    // The module deletes its clients once it has read their report: a queued report must
+    // never meet a client that already deleted itself.
+    QHttpClient* pClient = new QHttpClient(this, 0);
     qRegisterMetaType<QHttpClient*>("QHttpClient*");
     connect(pClient, &QHttpClient::downloadCompleted, this, &CModule::onSendCompleted,
             Qt::QueuedConnection);
@@ -190,6 +192,7 @@ void CModule::postNextBatch(const QByteArray& moduleId)
 
 void CModule::onSendCompleted(bool bOk, QHttpClient* pHttpQuery)
 {
+    pHttpQuery->deleteLater();
     if (!m_bUploading)
         return;
 
@@ -200,7 +203,7 @@ void CModule::onSendCompleted(bool bOk, QHttpClient* pHttpQuery)
             return;
         }
         m_bSaveOk = true;
-        QHttpClient* pRetry = QHttpClient::create(pHttpQuery->tag() + 1, this);
+        QHttpClient* pRetry = new QHttpClient(this, pHttpQuery->tag() + 1);
         connect(pRetry, &QHttpClient::downloadCompleted, this, &CModule::onSendCompleted);
         const QByteArray body = pHttpQuery->postData();
         pRetry->post(pHttpQuery->url(), body.constData(), body.size(), kRetryContentType,

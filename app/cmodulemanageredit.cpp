@@ -2,6 +2,8 @@
 // saving templates, the accessors of the list models, and parameter edits with their checks.
 #include "cmodulemanager.h"
 
+#include "adapterinfo.h"
+#include "cmainapp.h"
 #include "parameditcheck.h"
 
 #include <QTimer>
@@ -101,6 +103,9 @@ int CModuleManager::open(QString strModuleId)
         m_strSearchText.clear();
         m_bSearchFound = false;
         m_nSearchIndex = 0;
+        // On a box the box's own row is the one to show first.
+        if (isRunningOnStb())
+            searchStb(QString::fromLatin1(zqKtv::getLocalIp()));
     }
     return 0;
 }

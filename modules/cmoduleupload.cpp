@@ -89,7 +89,7 @@ QString CModule::maskSystemPassword(const QString& strSettings, const QString& s
 
 bool CModule::saveTemplates(const ModuleData& edited)
 {
-    if (edited.moduleId != m_data.moduleId || m_bUploading)
+    if (edited.moduleId != m_data.moduleId || m_bUploading || !m_pModuleManager)
         return false;
 
     const bool bBoxModule = m_data.moduleId == QLatin1String("setTopBox");
@@ -145,8 +145,7 @@ bool CModule::saveTemplates(const ModuleData& edited)
     }
 
     if (!bAnyChange) {
-        if (m_pModuleManager)
-            emit m_pModuleManager->messageTip(QStringLiteral("参数无修改"));
+        emit m_pModuleManager->messageTip(QStringLiteral("参数无修改"));
         m_bSaveOk = true;
         m_data = edited;
         discardUnstoredSet();

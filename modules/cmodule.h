@@ -91,8 +91,9 @@ protected:
 
 private:
     void finishUpload(bool bOk);
+    // A pending object as the commit log shows it: every box's system password as stars.
+    QJsonObject loggedCopy(const QJsonObject& batch) const;
 
-    QList<QJsonObject> m_pendingLogCopies; // the pending objects as the commit log shows them
     ModuleData m_uploadSet;       // the edited set being uploaded, or whose upload failed
     bool m_bUploading = false;    // a batch is in flight or waits for its turn
     bool m_bUploadFailed = false; // m_uploadSet holds the edits of a failed upload

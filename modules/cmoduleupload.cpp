@@ -44,21 +44,6 @@ QString systemPasswordOf(const Template& tmpl)
     return QString();
 }
 
-// An object with every system password masked by the settings string alone.
-QJsonObject maskedCopy(const QJsonObject& batch)
-{
-    QJsonArray entries;
-    for (const QJsonValue& value : batch.value(QStringLiteral("data")).toArray()) {
-        QJsonObject entry = value.toObject();
-        if (entry.value(kSettings).isString())
-            entry.insert(kSettings, CModule::maskSystemPassword(entry.value(kSettings).toString(), QString()));
-        entries.append(entry);
-    }
-    QJsonObject copy = batch;
-    copy.insert(QStringLiteral("data"), entries);
-    return copy;
-}
-
 } // namespace
 
 QString CModule::maskSystemPassword(const QString& strSettings, const QString& strPassword)
@@ -87,26 +72,44 @@ QString CModule::maskSystemPassword(const QString& strSettings, const QString& s
     return strMasked;
 }
 
+QJsonObject CModule::loggedCopy(const QJsonObject& batch) const
+{
+    // Masked on the data, before the text is made: JSON escapes and a password holding "^"
+    // cannot spoil it. The box's row says where its password ends.
+    QJsonArray entries;
+    for (const QJsonValue& value : batch.value(QStringLiteral("data")).toArray()) {
+        QJsonObject entry = value.toObject();
+        if (entry.value(kSettings).isString()) {
+            const int nId = int(entry.value(QStringLiteral("id")).toString().toUInt());
+            QString strPassword;
+            for (const Template& tmpl : m_uploadSet.templates) {
+                if (tmpl.nId == nId) {
+                    strPassword = systemPasswordOf(tmpl);
+                    break;
+                }
+            }
+            entry.insert(kSettings, maskSystemPassword(entry.value(kSettings).toString(), strPassword));
+        }
+        entries.append(entry);
+    }
+    QJsonObject copy = batch;
+    copy.insert(QStringLiteral("data"), entries);
+    return copy;
+}
+
 bool CModule::saveTemplates(const ModuleData& edited)
 {
     if (edited.moduleId != m_data.moduleId || m_bUploading || !m_pModuleManager)
         return false;
 
     const bool bBoxModule = m_data.moduleId == QLatin1String("setTopBox");
-    // Each object and the copy the commit log shows, with every system password masked.
     QList<QJsonObject> batches;
-    QList<QJsonObject> loggedBatches;
     QJsonArray entries;
-    QJsonArray loggedEntries;
     auto closeBatch = [&]() {
         QJsonObject batch = newBatch(edited.moduleId);
-        QJsonObject logged = batch;
         batch.insert(QStringLiteral("data"), entries);
-        logged.insert(QStringLiteral("data"), loggedEntries);
         batches.append(batch);
-        loggedBatches.append(logged);
         entries = QJsonArray();
-        loggedEntries = QJsonArray();
     };
 
     bool bAnyChange = false;
@@ -123,12 +126,7 @@ bool CModule::saveTemplates(const ModuleData& edited)
                 bChanged = true;
         }
         if (!bBoxModule || bChanged) {
-            QJsonObject logged = entry;
-            if (logged.value(kSettings).isString())
-                logged.insert(kSettings, maskSystemPassword(logged.value(kSettings).toString(),
-                                                            systemPasswordOf(tmpl)));
             entries.append(entry);
-            loggedEntries.append(logged);
             if (bBoxModule && entries.size() == kBoxesPerBatch)
                 closeBatch();
         }
@@ -153,7 +151,6 @@ bool CModule::saveTemplates(const ModuleData& edited)
     }
 
     m_pendingBatches = batches;
-    m_pendingLogCopies = loggedBatches;
     m_uploadSet = edited;
     m_bUploading = true;
     m_bUploadFailed = false;
@@ -167,7 +164,6 @@ void CModule::postNextBatch(const QByteArray& moduleId)
     if (m_pendingBatches.isEmpty() || !m_pModuleManager)
         return;
     const QJsonObject batch = m_pendingBatches.takeFirst();
-    const QJsonObject logged = m_pendingLogCopies.isEmpty() ? maskedCopy(batch) : m_pendingLogCopies.takeFirst();
     const QByteArray body = QJsonDocument(batch).toJson(QJsonDocument::Indented);
 
     char szUrl[256];
@@ -186,7 +182,7 @@ void CModule::postNextBatch(const QByteArray& moduleId)
 
     CCommitLog log;
     log.append(CCommitLog::formatEntry(QDateTime::currentDateTime(), m_pModuleManager->clubId(),
-                                       QJsonDocument(logged).toJson(QJsonDocument::Indented)));
+                                       QJsonDocument(loggedCopy(batch)).toJson(QJsonDocument::Indented)));
 }
 
 void CModule::onSendCompleted(bool bOk, QHttpClient* pHttpQuery)
@@ -240,7 +236,6 @@ void CModule::finishUpload(bool bOk)
 {
     m_bUploading = false;
     m_pendingBatches.clear();
-    m_pendingLogCopies.clear();
     if (bOk) {
         // What the cloud now holds becomes the stored set; until now the stored set stayed
         // what the cloud had before, so that a failed upload is sent again in full.

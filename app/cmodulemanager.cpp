@@ -387,58 +387,6 @@ void CModuleManager::onCloudDataReply(bool bOk, const QByteArray& body)
     emit messageTip(strErrMsg.isEmpty() ? tr("连接云服务器失败！") : strErrMsg);
 }
 
-CModule* CModuleManager::moduleById(const QString& strModuleId)
-{
-    CModule* const modules[] = {&m_touchScreen, &m_controller, &m_serialPort,
-                                &m_effector,    &m_spotlight,  &m_setTopBox};
-    for (CModule* pModule : modules) {
-        if (pModule->m_data.moduleId == strModuleId)
-            return pModule;
-    }
-    return nullptr;
-}
-
-int CModuleManager::open(QString strModuleId)
-{
-    m_pCurModule = moduleById(strModuleId);
-    if (m_pCurModule) {
-        m_cache = m_pCurModule->m_data;
-        if (!m_cache.templates.empty())
-            m_pCurModule->loadTemplateParam(m_cache.templates.front().nId);
-    }
-    m_cache.moduleId = strModuleId;
-    m_cache.curTemplate = 0;
-    m_cache.curSubtype = 0;
-    emit cacheTemplatesReady();
-    emit cacheParameterUpdate();
-    emit cacheParameterReady();
-    emit isStbModuleChanged();
-    if (strModuleId == QLatin1String("setTopBox")) {
-        m_strSearchText.clear();
-        m_bSearchFound = false;
-        m_nSearchIndex = 0;
-    }
-    return 0;
-}
-
-bool CModuleManager::updateCacheTemplate(const QString& strModuleId, const Template& tpl)
-{
-    // Answers arrive late: the operator may have opened another module or removed the
-    // template meanwhile. Only the same template of the same module may take them.
-    if (tpl.nId == 0 || m_cache.moduleId != strModuleId)
-        return false;
-    for (Template& edited : m_cache.templates) {
-        if (edited.nId != tpl.nId)
-            continue;
-        if (edited.groups.empty())
-            edited = tpl;
-        else
-            mergeTemplateGroups(edited, tpl);
-        return true;
-    }
-    return false;
-}
-
 void CModuleManager::initModelRanges()
 {
     ::initModelRanges(m_vecModelRange);
@@ -447,14 +395,6 @@ void CModuleManager::initModelRanges()
 QString CModuleManager::modelByAccount(unsigned nAccount) const
 {
     return ::modelByAccount(m_vecModelRange, nAccount);
-}
-
-void CModuleManager::setTemplateModified(bool bModified)
-{
-    if (bModified == m_bTemplateModified)
-        return;
-    m_bTemplateModified = bModified;
-    emit isTemplateModifiedChanged();
 }
 
 QString CModuleManager::currentModule() const

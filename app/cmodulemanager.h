@@ -10,6 +10,7 @@
 #include "moduledata.h"
 #include "modelrange.h"
 #include "songinfo.h"
+#include "templateinfo.h"
 
 #include <QObject>
 #include <QStringList>
@@ -25,6 +26,10 @@ class QScreen;
 // The object the QML scene sees as "manager": owns the six device modules and the edited
 // copy of the open module's templates, finds the venue on the LAN at start-up, logs in to
 // the cloud and spreads the venue's data over the modules.
+//
+// The pages reach it only through its meta-object: the properties, signals, slots and
+// invokables below, in this order. Declare nothing else as a signal, slot or invokable:
+// the pages and the list models rely on the order.
 class CModuleManager : public QObject
 {
     Q_OBJECT
@@ -43,6 +48,10 @@ class CModuleManager : public QObject
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
     Q_PROPERTY(bool isStbModule READ isStbModule NOTIFY isStbModuleChanged)
     Q_PROPERTY(bool isAdvancedUser READ isAdvancedUser NOTIFY isAdvancedUserChanged)
+    Q_PROPERTY(int curRoom READ curRoom WRITE setCurRoom NOTIFY curRoomChanged)
+    Q_PROPERTY(QString switchSongProgress READ switchSongProgress NOTIFY switchSongProgressChanged)
+    Q_PROPERTY(int hideRoomCount READ hideRoomCount NOTIFY hideRoomCountChanged)
+    Q_PROPERTY(bool isDefaultSongList READ isDefaultSongList WRITE setIsDefaultSongList NOTIFY isDefaultSongListChanged)
 
 public:
     // Request kinds, carried in the HTTP client's tag and dispatched by onQueryCompleted.
@@ -58,14 +67,6 @@ public:
     // A dotted IPv4 address: four decimal numbers 0-255 and nothing else.
     static bool isDottedIpv4(const QString& strText);
 
-    Q_INVOKABLE int calculateUiSize(int nSize);
-    Q_INVOKABLE int open(QString strModuleId);
-    Q_INVOKABLE int clubId() { return m_nClubId; }
-    Q_INVOKABLE bool userLogin(QString strUser, QString strPassword, QString strCloudAccount);
-    Q_INVOKABLE void cancellationLogin();
-    Q_INVOKABLE void refreshData();
-    Q_INVOKABLE void switchLanguage(QString strLanguage);
-
     void requestClubData();
     void onCloudDataReply(bool bOk, const QByteArray& body);
 
@@ -73,19 +74,59 @@ public:
     // followed by the printf-style request path, cut at size - 1 characters.
     void formatCloudUrl(char* buf, int size, const char* format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(4, 5);
 
+    // --- The edited copy, for the list models: all read m_cache. An index outside its
+    // vector gives a shared empty record.
+    int templateCount() const;
+    const Template& templateAt(int nIndex) const;
+    int groupCount() const;
+    const ParamGroup& groupAt(int nIndex) const;
+    int paramCount() const;
+    const Param& paramAt(int nIndex) const;
+    // The selected group's width scaled to the screen, and its label width unscaled.
+    int groupWidth();
+    int groupLabelWidth() const;
+    bool isCurrentTemplateReadOnly() const;
+
+    // --- Lookups for the modules.
     CModule* moduleById(const QString& strModuleId);
+    // The id of the first template of that name in the module's stored list; 0 for the
+    // "automatic" and "none" choices, an unknown module or an unknown name.
+    int templateIdByName(const QString& strModuleId, const QString& strName);
     // Hands a template whose parameters have arrived to the edited copy: only to the same
     // module's copy and to the template with the same id; false when it was dropped.
     bool updateCacheTemplate(const QString& strModuleId, const Template& tpl);
+    // In the selected group, the first row tagged strTag is labelled strName.
+    void renamePropertyByTag(const QString& strTag, const QString& strName);
     // Replaces the whole edited copy.
     void setCache(const ModuleData& data) { m_cache = data; }
     const ModuleData& cache() const { return m_cache; }
+    // Replaces template n of a list by a copy of tpl; nothing when n is out of range.
+    static void replaceTemplate(std::vector<Template>& templates, int n, const Template& tpl);
+
+    // --- The end of a module's upload (the module calls these).
+    // The cloud gave a template created in the program its id.
+    void adoptTemplateId(const QString& strModuleId, const QString& strName, int nId);
+    // The module's last upload was stored (its stored set is now the uploaded set) or failed.
+    void onUploadFinished(CModule* pModule, bool bOk);
+
+    // --- Option lists of the choice rows.
+    int comboListCount(const QString& strTag);
+    TemplateInfo comboListItem(const QString& strTag, int nIndex);
+
+    // --- Set-top box list.
+    // The current box's address ("离线" when offline) while the set-top box module is open.
+    QString currentStbIp() const;
+
+    // --- Songs.
+    const SongInfo& songAt(unsigned nIndex) const;
+    void updateShowSongs();
 
     void initModelRanges();
     QString modelByAccount(unsigned nAccount) const;
 
     // Property accessors.
     bool isTemplateModified() const { return m_bTemplateModified; }
+    // Every change that sets the flag counts as an edit not yet uploaded.
     void setTemplateModified(bool bModified);
     QString currentModule() const;
     QString userName() const;
@@ -104,6 +145,12 @@ public:
     void setLanguage(const QString& strLanguage);
     bool isStbModule() const { return m_cache.moduleId == QLatin1String("setTopBox"); }
     bool isAdvancedUser() const;
+    int curRoom() const { return m_nCurRoom; }
+    void setCurRoom(int nCurRoom);
+    QString switchSongProgress() const;
+    int hideRoomCount() const { return m_nHideRoomCount; }
+    bool isDefaultSongList() const { return m_bDefaultSongList; }
+    void setIsDefaultSongList(bool bDefaultSongList);
 
     const QString& mediaServerIp() const { return m_strMediaServerIp; }
     const char* cloudProxy() const { return m_szCloudProxy; }
@@ -114,6 +161,11 @@ signals:
     void cacheParameterReady();
     void cacheParameterUpdate();
     void isTemplateModifiedChanged();
+    void templateAppend(int nIndex);
+    void templateRemove(int nIndex);
+    void templateUpdate(int nIndex);
+    void saveTemplatesSucceeded();
+    void saveTemplatesFailed();
     void messageTip(QString strMsgText);
     void userRealNameChanged();
     void loginAgainChanged();
@@ -124,14 +176,59 @@ signals:
     void currentModuleChanged();
     void isStbAppChanged();
     void languageChanged();
+    void curRoomChanged();
+    void hideRoomCountChanged();
     void isStbModuleChanged();
+    void updateSongList();
+    void isDefaultSongListChanged();
     void isAdvancedUserChanged();
+    void switchSongProgressChanged();
     void strClubNameChanged();
+    void drinkApiChanged();
     void textMac(QString mac);
     void textId(QString id);
 
 public slots:
     void onQueryCompleted(bool bOk, QHttpClient* pHttpQuery);
+    void onSwitchSongTest();
+
+public:
+    Q_INVOKABLE int calculateUiSize(int nSize);
+    Q_INVOKABLE int open(QString strModuleId);
+    Q_INVOKABLE void selectSubtype(int nIndex);
+    Q_INVOKABLE void selectTemplate(int nIndex);
+    Q_INVOKABLE int clubId() { return m_nClubId; }
+    Q_INVOKABLE QString stbType();
+    Q_INVOKABLE QString stbTypeEx();
+    Q_INVOKABLE void setTemplateProperty(QString strName, QString strValue);
+    Q_INVOKABLE void setTemplatePropertyName(QString strTag, QString strName);
+    Q_INVOKABLE bool saveTemplates();
+    Q_INVOKABLE void close();
+    Q_INVOKABLE int addTemplate(QString strName);
+    Q_INVOKABLE bool removeTemplate(int nIndex);
+    Q_INVOKABLE bool findTemplate(QString strName);
+    Q_INVOKABLE bool userLogin(QString strUser, QString strPassword, QString strCloudAccount);
+    Q_INVOKABLE void cancellationLogin();
+    Q_INVOKABLE void applyStbSettingToAll(int nIndex, bool bApplyAll);
+    Q_INVOKABLE void applyStbPropertyToAll(int nIndex, bool bApplyAll);
+    Q_INVOKABLE QString getPropertyName(int nIndex);
+    Q_INVOKABLE QString getPropertyTag(int nIndex);
+    Q_INVOKABLE void refreshData();
+    Q_INVOKABLE void sendCommand(QString stbCmd, QString stbParam, bool isMulticast);
+    Q_INVOKABLE void switchLanguage(QString strLanguage);
+    Q_INVOKABLE void searchStb(QString param);
+    Q_INVOKABLE void stopSwitchSongTest();
+    Q_INVOKABLE void hideOfflineStb(bool bHide);
+    Q_INVOKABLE void searchSong(QString param);
+    Q_INVOKABLE void saveDefaultSong();
+    Q_INVOKABLE void removeDefaultSong(int nIndex);
+    Q_INVOKABLE void addDefaultSong(int nIndex);
+    Q_INVOKABLE void clearDefaultSong();
+    Q_INVOKABLE void resetDefaultSongList();
+    Q_INVOKABLE void querySongBySongId(QString strParam);
+    Q_INVOKABLE int defaultSongCount(QString strParam);
+    Q_INVOKABLE int autoPoweroffStatus(QString strParam);
+    Q_INVOKABLE bool restoreStbToFactory(int nIndex, bool toAllStb);
 
 private:
     // The application's settings record; null when the application is no CMainApp.
@@ -141,6 +238,15 @@ private:
     // Runs the event loop until done() or nDeadlineMs on the tick clock has passed.
     template<typename Done> void pumpEventsUntil(Done done, quint64 nDeadlineMs);
     void sendCloudDataRequest(const char* pszUrl);
+
+    // The current template and the selected group of the edited copy; null when outside.
+    Template* currentTemplate();
+    const Template* currentTemplate() const;
+    ParamGroup* selectedGroup();
+    const ParamGroup* selectedGroup() const;
+    // Asks for the parameters of the current template when its stored template has none.
+    bool requestCurrentParams();
+    void relabelCashierAddress(const QString& strInterface);
 
     CMainApp* m_pApp;
     int m_nScreenClass = 0;
@@ -175,6 +281,13 @@ private:
     QTimer m_switchSongTimer;
     bool m_bLoginAgain = true;
     bool m_bRecord = false;
+
+    // Edits count up with every change of the edited copy; a save remembers the count and
+    // the module, so that its success clears the modified flag only when nothing was
+    // edited while the upload ran.
+    quint64 m_nEditCount = 0;
+    quint64 m_nSavedEditCount = 0;
+    QString m_strSavedModule;
 };
 
 #endif

@@ -98,12 +98,6 @@ bool CModule::paramsDiffer(const std::vector<Param>& a, const std::vector<Param>
     return false;
 }
 
-void CModule::onSendCompleted(bool bOk, QHttpClient* pHttpQuery)
-{
-    Q_UNUSED(bOk)
-    Q_UNUSED(pHttpQuery)
-}
-
 void CModule::onQueryCompleted(bool bOk, QHttpClient* pHttp)
 {
     // A failed request leaves the template without groups; selecting it asks again.

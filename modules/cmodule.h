@@ -77,6 +77,25 @@ public:
     // manager's edited copy.
     void onTemplateParam(const QJsonObject& reply);
 
+    // Uploads what changed in an edited set of this module: a device module sends every
+    // template in one "setTemplate" object, the set-top box module only the changed boxes,
+    // at most 260 to an object, the objects 200 ms apart. True when nothing needed uploading
+    // (the stored set is then the edited set) or when the upload started; its end reaches
+    // the manager through CModuleManager::onUploadFinished. False when the set belongs to
+    // another module or the previous upload is still running (nothing is dropped then).
+    bool saveTemplates(const ModuleData& edited);
+    // Posts the first pending object and appends it to the commit log.
+    void postNextBatch(const QByteArray& moduleId);
+    bool isUploading() const { return m_bUploading; }
+    // The edited set of an upload that is running or has failed: the operator's edits that
+    // the cloud does not hold yet. Null when there is none.
+    const ModuleData* unstoredSet() const;
+    // Forgets the edits of a failed upload (the operator dropped them).
+    void discardUnstoredSet();
+    // The settings string of a commit-log entry with the box's system password as stars.
+    // strPassword, when known, is the password as uploaded (it may hold "^").
+    static QString maskSystemPassword(const QString& strSettings, const QString& strPassword);
+
 public slots:
     void onSendCompleted(bool bOk, QHttpClient* pHttpQuery);
     void onQueryCompleted(bool bOk, QHttpClient* pHttp);
@@ -89,8 +108,17 @@ public:
     ModuleData m_data; // the stored set; the manager reads and replaces it directly
 
 protected:
-    bool m_bSaveOk;                      // the last upload's outcome
+    bool m_bSaveOk;                      // false after an upload failed, until the next one
     QList<QJsonObject> m_pendingBatches; // "setTemplate" objects not yet posted, next first
+
+private:
+    void finishUpload(bool bOk);
+    // A pending object as the commit log shows it: every box's system password as stars.
+    QJsonObject loggedCopy(const QJsonObject& batch) const;
+
+    ModuleData m_uploadSet;       // the edited set being uploaded, or whose upload failed
+    bool m_bUploading = false;    // a batch is in flight or waits for its turn
+    bool m_bUploadFailed = false; // m_uploadSet holds the edits of a failed upload
 };
 
 // Merges a freshly built template into the edited one, group by group: the fresh rows

@@ -16,6 +16,12 @@ struct Template
     bool bReadOnly = false;
     QString strType;    // a set-top box's model string
     std::vector<ParamGroup> groups; // empty until the template's parameters are loaded
+
+    // The first "|"-separated field of the comment: a set-top box's address, or "离线".
+    QString firstCommentField() const { return strComment.section(QLatin1Char('|'), 0, 0); }
+    // A set-top box is offline when the first field of its comment is "离线". Every offline
+    // test goes through here.
+    bool isOffline() const { return firstCommentField() == QStringLiteral("离线"); }
 };
 
 #endif

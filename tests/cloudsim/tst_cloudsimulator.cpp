@@ -495,6 +495,35 @@ private slots:
         QVERIFY(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".json.")).isEmpty());
     }
 
+    // A cloud that is down refuses uploads and stores nothing; the count runs out.
+    void refusedUploadsStoreNothing()
+    {
+        const QByteArray body = upload("controller", QJsonArray{object({{"id", "31"}, {"name", "C1 新"}})});
+        m_sim.failUploads(2);
+        for (int i = 0; i < 2; ++i) {
+            const Reply reply = post(setParamUrl("controller"), body);
+            QVERIFY(reply.bReported);
+            QVERIFY(!reply.bOk);
+            QCOMPARE(names("controller"), (QStringList{"31:C1", "32:C-ro", "33:C3"}));
+        }
+        // Other requests are answered as ever.
+        QVERIFY(param("controller", 31).contains("name"));
+        QVERIFY(post(setParamUrl("controller"), body, "text/html; charset=utf-8").bOk);
+        QCOMPARE(names("controller"), (QStringList{"31:C1 新", "32:C-ro"}));
+
+        m_sim.failUploads(-1);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(!post(setParamUrl("controller"), upload("controller", QJsonArray())).bOk);
+        QCOMPARE(names("controller"), (QStringList{"31:C1 新", "32:C-ro"}));
+        int nRefused = 0;
+        for (const CloudRequest& request : m_sim.requests())
+            nRefused += request.nStatus == 503 ? 1 : 0;
+        QCOMPARE(nRefused, 5);
+        m_sim.failUploads(0);
+        QVERIFY(post(setParamUrl("controller"), upload("controller", QJsonArray())).bOk);
+        QCOMPARE(names("controller"), (QStringList{"32:C-ro"}));
+    }
+
     void setParamGivesNewIdsAndDropsWhatIsLeftOut()
     {
         // The device module sends its whole list: C3 was removed, a new template added.

@@ -197,6 +197,13 @@ QList<CloudRequest> CloudSimulator::requests() const
     return m_requests;
 }
 
+void CloudSimulator::failUploads(int nCount, int nStatus)
+{
+    QMutexLocker lock(&m_mutex);
+    m_nFailUploads = nCount;
+    m_nFailStatus = nStatus;
+}
+
 void CloudSimulator::clearRequests()
 {
     QMutexLocker lock(&m_logMutex);
@@ -369,6 +376,11 @@ CloudSimulator::Answer CloudSimulator::deviceConfig(const HttpRequest& request)
     }
 
     // set_param
+    if (m_nFailUploads != 0) {
+        if (m_nFailUploads > 0)
+            --m_nFailUploads;
+        return refuse(m_nFailStatus, QStringLiteral("service unavailable"));
+    }
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(request.body, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())

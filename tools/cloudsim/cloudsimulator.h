@@ -89,6 +89,10 @@ public:
     // Waits until at least n requests were answered, processing the caller's events meanwhile.
     bool waitForRequests(int n, int nTimeoutMs = 5000) const;
 
+    // The next nCount uploads (set_param) are refused with nStatus and store nothing, as a
+    // cloud that is down or overloaded answers; a negative count refuses every upload.
+    void failUploads(int nCount, int nStatus = 503);
+
     // The request target as it may be logged: every value of a query item whose name
     // contains "password" becomes "***".
     static QByteArray maskedTarget(const QByteArray& target);
@@ -112,6 +116,8 @@ private:
     mutable QMutex m_mutex; // the venue and the catalogue
     CloudVenue m_venue;
     SongCatalogue m_songs;
+    int m_nFailUploads = 0;
+    int m_nFailStatus = 503;
 
     mutable QMutex m_logMutex; // the log, the request record and the sink
     mutable QWaitCondition m_answered;

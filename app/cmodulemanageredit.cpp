@@ -1,0 +1,466 @@
+// The edited copy of the open module: opening, selecting, adding, removing, finding and
+// saving templates, the accessors of the list models, and parameter edits with their checks.
+#include "cmodulemanager.h"
+
+#include "adapterinfo.h"
+#include "cmainapp.h"
+#include "parameditcheck.h"
+
+#include <QTimer>
+
+namespace {
+
+const QString kSetTopBox = QStringLiteral("setTopBox");
+
+// Shared empty records for indices outside the edited copy; kept until the program ends, so
+// a list model may hold the reference.
+const Template& emptyTemplate()
+{
+    static const Template s_template;
+    return s_template;
+}
+
+const ParamGroup& emptyGroup()
+{
+    static const ParamGroup s_group;
+    return s_group;
+}
+
+const Param& emptyParam()
+{
+    static const Param s_param;
+    return s_param;
+}
+
+template<typename T>
+bool inside(const std::vector<T>& vec, int nIndex)
+{
+    return nIndex >= 0 && size_t(nIndex) < vec.size();
+}
+
+} // namespace
+
+CModule* CModuleManager::moduleById(const QString& strModuleId)
+{
+    CModule* const modules[] = {&m_touchScreen, &m_controller, &m_serialPort,
+                                &m_effector,    &m_spotlight,  &m_setTopBox};
+    for (CModule* pModule : modules) {
+        if (pModule->m_data.moduleId == strModuleId)
+            return pModule;
+    }
+    return nullptr;
+}
+
+Template* CModuleManager::currentTemplate()
+{
+    return inside(m_cache.templates, m_cache.curTemplate) ? &m_cache.templates[size_t(m_cache.curTemplate)]
+                                                          : nullptr;
+}
+
+const Template* CModuleManager::currentTemplate() const
+{
+    return inside(m_cache.templates, m_cache.curTemplate) ? &m_cache.templates[size_t(m_cache.curTemplate)]
+                                                          : nullptr;
+}
+
+ParamGroup* CModuleManager::selectedGroup()
+{
+    Template* pTemplate = currentTemplate();
+    return pTemplate && inside(pTemplate->groups, m_cache.curSubtype)
+        ? &pTemplate->groups[size_t(m_cache.curSubtype)] : nullptr;
+}
+
+const ParamGroup* CModuleManager::selectedGroup() const
+{
+    const Template* pTemplate = currentTemplate();
+    return pTemplate && inside(pTemplate->groups, m_cache.curSubtype)
+        ? &pTemplate->groups[size_t(m_cache.curSubtype)] : nullptr;
+}
+
+int CModuleManager::open(QString strModuleId)
+{
+    m_pCurModule = moduleById(strModuleId);
+    if (m_pCurModule) {
+        // Edits whose upload still runs or has failed are not in the cloud yet: they come
+        // back instead of the stored set, and still count as modified.
+        const ModuleData* pUnstored = m_pCurModule->unstoredSet();
+        m_cache = pUnstored ? *pUnstored : m_pCurModule->m_data;
+        if (!m_cache.templates.empty())
+            m_pCurModule->loadTemplateParam(m_cache.templates.front().nId);
+        if (m_bTemplateModified != (pUnstored != nullptr)) {
+            m_bTemplateModified = pUnstored != nullptr;
+            emit isTemplateModifiedChanged();
+        }
+    }
+    m_cache.moduleId = strModuleId;
+    m_cache.curTemplate = 0;
+    m_cache.curSubtype = 0;
+    emit cacheTemplatesReady();
+    emit cacheParameterUpdate();
+    emit cacheParameterReady();
+    emit isStbModuleChanged();
+    if (strModuleId == kSetTopBox) {
+        m_strSearchText.clear();
+        m_bSearchFound = false;
+        m_nSearchIndex = 0;
+        // On a box the box's own row is the one to show first.
+        if (isRunningOnStb())
+            searchStb(QString::fromLatin1(zqKtv::getLocalIp()));
+    }
+    return 0;
+}
+
+void CModuleManager::selectSubtype(int nIndex)
+{
+    if (nIndex == m_cache.curSubtype)
+        return;
+    m_cache.curSubtype = nIndex;
+    emit cacheParameterUpdate();
+}
+
+bool CModuleManager::requestCurrentParams()
+{
+    const Template* pTemplate = currentTemplate();
+    if (!pTemplate || !m_pCurModule || pTemplate->nId == 0)
+        return false;
+    // The stored template with the same id: after an addition or a removal the edited copy's
+    // indices no longer match the stored list's.
+    const Template& stored = m_pCurModule->findTemplateById(pTemplate->nId);
+    if (stored.nId != pTemplate->nId || !stored.groups.empty())
+        return false;
+    m_pCurModule->loadTemplateParam(pTemplate->nId);
+    return true;
+}
+
+void CModuleManager::selectTemplate(int nIndex)
+{
+    if (nIndex == m_cache.curTemplate || !inside(m_cache.templates, nIndex) || !m_pCurModule)
+        return;
+    m_cache.curTemplate = nIndex;
+    // The module tells the page when the parameters arrive.
+    if (!requestCurrentParams())
+        emit cacheParameterUpdate();
+}
+
+QString CModuleManager::stbType()
+{
+    const Template* pTemplate = currentTemplate();
+    if (m_cache.moduleId != kSetTopBox || !pTemplate || m_cache.curSubtype != 0 || pTemplate->groups.empty())
+        return QString();
+    return pTemplate->strType;
+}
+
+QString CModuleManager::stbTypeEx()
+{
+    const Template* pTemplate = currentTemplate();
+    return m_cache.moduleId == kSetTopBox && pTemplate ? pTemplate->strType : QString();
+}
+
+void CModuleManager::setTemplatePropertyName(QString strTag, QString strName)
+{
+    if (!strTag.isEmpty() && !strName.isEmpty())
+        renamePropertyByTag(strTag, strName);
+}
+
+void CModuleManager::renamePropertyByTag(const QString& strTag, const QString& strName)
+{
+    ParamGroup* pGroup = selectedGroup();
+    if (!pGroup)
+        return;
+    for (Param& param : pGroup->params) {
+        if (param.strTag == strTag) {
+            param.strLabel = strName;
+            return;
+        }
+    }
+}
+
+QString CModuleManager::getPropertyName(int nIndex)
+{
+    const ParamGroup* pGroup = selectedGroup();
+    if (m_cache.moduleId != kSetTopBox || !pGroup || !inside(pGroup->params, nIndex))
+        return QString();
+    return pGroup->params[size_t(nIndex)].strLabel;
+}
+
+QString CModuleManager::getPropertyTag(int nIndex)
+{
+    const ParamGroup* pGroup = selectedGroup();
+    if (m_cache.moduleId != kSetTopBox || !pGroup || !inside(pGroup->params, nIndex))
+        return QString();
+    return pGroup->params[size_t(nIndex)].strTag;
+}
+
+int CModuleManager::addTemplate(QString strName)
+{
+    if (strName.isEmpty())
+        return -1;
+    for (const Template& tmpl : m_cache.templates) {
+        if (tmpl.strName == strName)
+            return -1;
+    }
+    // The new template copies the current one, whose page must be there: its first row is
+    // the name row that takes the new name.
+    const Template* pCurrent = currentTemplate();
+    if (!pCurrent || pCurrent->groups.empty() || pCurrent->groups.front().params.empty())
+        return -1;
+
+    Template copy = *pCurrent;
+    copy.nId = 0; // the cloud gives the id when the template is saved
+    copy.strName = strName;
+    copy.bReadOnly = false;
+    copy.strType.clear();
+    copy.groups.front().params.front().strValue = strName;
+    m_cache.templates.push_back(copy);
+    const int nIndex = int(m_cache.templates.size()) - 1;
+    emit templateAppend(nIndex);
+    setTemplateModified(true);
+    return nIndex;
+}
+
+bool CModuleManager::removeTemplate(int nIndex)
+{
+    if (!inside(m_cache.templates, nIndex))
+        return false;
+    m_cache.templates.erase(m_cache.templates.begin() + nIndex);
+    m_cache.curTemplate = int(m_cache.templates.size()) - 1;
+    emit templateRemove(nIndex);
+    setTemplateModified(true);
+    // The page now shows the template that is current, never the removed one; its
+    // parameters are asked for when they were never loaded.
+    requestCurrentParams();
+    emit cacheParameterReady();
+    emit cacheParameterUpdate();
+    return true;
+}
+
+bool CModuleManager::findTemplate(QString strName)
+{
+    if (strName.isEmpty())
+        return false;
+    for (size_t i = 0; i < m_cache.templates.size(); ++i) {
+        if (int(i) != m_cache.curTemplate && m_cache.templates[i].strName == strName)
+            return true;
+    }
+    return false;
+}
+
+bool CModuleManager::saveTemplates()
+{
+    if (!m_bTemplateModified)
+        return true;
+    if (m_pCurModule && m_pCurModule->isUploading()) {
+        // A second save would have to replace the batches still waiting: nothing is lost
+        // when the operator saves again once the upload has ended.
+        emit messageTip(tr("数据正在上传，请稍后再保存"));
+        return false;
+    }
+    if (m_pCurModule) {
+        m_nSavedEditCount = m_nEditCount;
+        m_strSavedModule = m_cache.moduleId;
+        if (m_pCurModule->saveTemplates(m_cache)) {
+            // Nothing needed uploading: the stored set already equals the edited copy, and
+            // a window closing after this save may close at once.
+            if (!m_pCurModule->isUploading()) {
+                setTemplateModified(false);
+                QTimer::singleShot(0, this, &CModuleManager::saveTemplatesSucceeded);
+            }
+            // Otherwise the flag clears when the cloud has taken the upload.
+            return true;
+        }
+    }
+    emit messageTip(tr("数据保存失败"));
+    return false;
+}
+
+void CModuleManager::onUploadFinished(CModule* pModule, bool bOk)
+{
+    if (bOk) {
+        const QString& strModuleId = pModule->m_data.moduleId;
+        if (m_cache.moduleId == strModuleId && m_strSavedModule == strModuleId
+            && m_nEditCount == m_nSavedEditCount)
+            setTemplateModified(false);
+        emit saveTemplatesSucceeded();
+    } else {
+        emit saveTemplatesFailed();
+    }
+}
+
+void CModuleManager::adoptTemplateId(const QString& strModuleId, const QString& strName, int nId)
+{
+    if (m_cache.moduleId != strModuleId)
+        return;
+    for (Template& tmpl : m_cache.templates) {
+        if (tmpl.nId == 0 && tmpl.strName == strName) {
+            tmpl.nId = nId;
+            return;
+        }
+    }
+}
+
+void CModuleManager::close()
+{
+    // The operator drops the changes, also those of an upload that failed.
+    if (m_pCurModule)
+        m_pCurModule->discardUnstoredSet();
+    setTemplateModified(false);
+}
+
+void CModuleManager::setTemplateModified(bool bModified)
+{
+    if (bModified)
+        ++m_nEditCount;
+    if (bModified == m_bTemplateModified)
+        return;
+    m_bTemplateModified = bModified;
+    emit isTemplateModifiedChanged();
+}
+
+int CModuleManager::templateCount() const
+{
+    return int(m_cache.templates.size());
+}
+
+const Template& CModuleManager::templateAt(int nIndex) const
+{
+    return inside(m_cache.templates, nIndex) ? m_cache.templates[size_t(nIndex)] : emptyTemplate();
+}
+
+int CModuleManager::groupCount() const
+{
+    const Template* pTemplate = currentTemplate();
+    return pTemplate ? int(pTemplate->groups.size()) : 0;
+}
+
+const ParamGroup& CModuleManager::groupAt(int nIndex) const
+{
+    const Template* pTemplate = currentTemplate();
+    return pTemplate && inside(pTemplate->groups, nIndex) ? pTemplate->groups[size_t(nIndex)] : emptyGroup();
+}
+
+int CModuleManager::paramCount() const
+{
+    const ParamGroup* pGroup = selectedGroup();
+    return pGroup ? int(pGroup->params.size()) : 0;
+}
+
+const Param& CModuleManager::paramAt(int nIndex) const
+{
+    const ParamGroup* pGroup = selectedGroup();
+    return pGroup && inside(pGroup->params, nIndex) ? pGroup->params[size_t(nIndex)] : emptyParam();
+}
+
+int CModuleManager::groupWidth()
+{
+    const ParamGroup* pGroup = selectedGroup();
+    return calculateUiSize(pGroup ? pGroup->nWidth : 0);
+}
+
+int CModuleManager::groupLabelWidth() const
+{
+    const ParamGroup* pGroup = selectedGroup();
+    return pGroup ? pGroup->nLabelWidth : 0;
+}
+
+bool CModuleManager::isCurrentTemplateReadOnly() const
+{
+    const Template* pTemplate = currentTemplate();
+    return pTemplate && pTemplate->bReadOnly;
+}
+
+int CModuleManager::templateIdByName(const QString& strModuleId, const QString& strName)
+{
+    // The "automatic" and "none" entries of the option lists, as stored and as shown.
+    if (strName.isEmpty() || strName == QStringLiteral("自动") || strName == QStringLiteral("无")
+        || strName == tr("自动") || strName == tr("无"))
+        return 0;
+    const CModule* pModule = moduleById(strModuleId);
+    if (!pModule)
+        return 0;
+    for (const Template& tmpl : pModule->m_data.templates) {
+        if (tmpl.strName == strName)
+            return tmpl.nId;
+    }
+    return 0;
+}
+
+bool CModuleManager::updateCacheTemplate(const QString& strModuleId, const Template& tpl)
+{
+    // Answers arrive late: the operator may have opened another module or removed the
+    // template meanwhile. Only the same template of the same module may take them.
+    if (tpl.nId == 0 || m_cache.moduleId != strModuleId)
+        return false;
+    for (Template& edited : m_cache.templates) {
+        if (edited.nId != tpl.nId)
+            continue;
+        if (edited.groups.empty())
+            edited = tpl;
+        else
+            mergeTemplateGroups(edited, tpl);
+        return true;
+    }
+    return false;
+}
+
+void CModuleManager::replaceTemplate(std::vector<Template>& templates, int n, const Template& tpl)
+{
+    if (inside(templates, n))
+        templates[size_t(n)] = tpl;
+}
+
+void CModuleManager::setTemplateProperty(QString strName, QString strValue)
+{
+    if (strName.isEmpty())
+        return;
+    Template* pTemplate = currentTemplate();
+    ParamGroup* pGroup = selectedGroup();
+    if (!pTemplate || pTemplate->groups.empty() || !pGroup || pGroup->params.empty())
+        return;
+
+    size_t nRow = 0;
+    while (nRow < pGroup->params.size() && pGroup->params[nRow].strLabel != strName)
+        ++nRow;
+    if (nRow == pGroup->params.size())
+        return;
+    Param& param = pGroup->params[nRow];
+    if (param.strValue == strValue)
+        return;
+
+    const ParamEditCheck::Verdict verdict =
+        ParamEditCheck::check(m_cache.moduleId, m_cache.curSubtype, param, strValue, stbTypeEx());
+    if (!verdict.bAccepted) {
+        emit messageTip(verdict.strMessage);
+        return;
+    }
+
+    param.strValue = strValue;
+    setTemplateModified(true);
+    if (nRow == 0 && m_cache.curSubtype == 0) {
+        pTemplate->strName = strValue;
+        emit templateUpdate(m_cache.curTemplate);
+    }
+    if (param.strTag == QLatin1String("drinkInterface"))
+        relabelCashierAddress(strValue);
+}
+
+void CModuleManager::relabelCashierAddress(const QString& strInterface)
+{
+    // The cloud cashier takes a store id where the local ones take an address.
+    const QString strStoreId = tr("锦帆门店ID:");
+    const QString strAddress = tr("收银系统IP:");
+    renamePropertyByTag(QStringLiteral("drinkAddress"),
+                        strInterface.startsWith(tr("锦帆SaaS")) ? strStoreId : strAddress);
+    emit drinkApiChanged();
+
+    const ParamGroup* pGroup = selectedGroup();
+    if (!pGroup || pGroup->params.size() < 3)
+        return;
+    const Param& address = pGroup->params[2];
+    if (address.strLabel == strStoreId) {
+        emit messageTip(address.strValue.toInt() < 1 ? tr("必须设置锦帆门店ID，锦帆收银才会启用！")
+                                                     : tr("收银接口已变更，请按需设置锦帆门店ID！"));
+    } else if (address.strLabel == strAddress) {
+        emit messageTip(address.strValue.isEmpty() ? tr("必须设置收银系统IP，收银系统才会启用！")
+                                                   : tr("收银接口已变更，请按需设置收银系统IP！"));
+    }
+}

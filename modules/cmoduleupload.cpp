@@ -1,0 +1,263 @@
+// The upload of a module's edited templates: "setTemplate" objects posted one after the
+// other, each tried up to four times, and the commit log.
+#include "ccommitlog.h"
+#include "cmodule.h"
+#include "cmodulemanager.h"
+#include "qhttpclient.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+// The set-top box module uploads only the boxes that changed, this many to an object.
+constexpr int kBoxesPerBatch = 260;
+constexpr int kFirstTimeoutMs = 12000;
+constexpr int kRetryTimeoutMs = 6000;
+constexpr int kLastRetryTag = 3; // the first attempt has tag 0, the retries 1 to 3
+constexpr int kBatchPauseMs = 200;
+const char kFirstContentType[] = "application/json; charset=utf-8";
+const char kRetryContentType[] = "text/html; charset=utf-8";
+
+const QString kSettings = QStringLiteral("settings");
+const QString kSystemPassword = QStringLiteral("systemPassword");
+
+QJsonObject newBatch(const QString& strModuleId)
+{
+    QJsonObject batch;
+    batch.insert(QStringLiteral("query"), QStringLiteral("setTemplate"));
+    batch.insert(QStringLiteral("module"), strModuleId);
+    return batch;
+}
+
+// The box's system password as the page holds it; null when the template has no such row.
+QString systemPasswordOf(const Template& tmpl)
+{
+    for (const ParamGroup& group : tmpl.groups) {
+        for (const Param& param : group.params) {
+            if (param.strTag == kSystemPassword)
+                return param.strValue;
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
+QString CModule::maskSystemPassword(const QString& strSettings, const QString& strPassword)
+{
+    const QString strKey = kSystemPassword + QLatin1Char('=');
+    QString strMasked = strSettings;
+    int nEntry = 0;
+    while (nEntry <= strMasked.size()) {
+        int nNext = strMasked.indexOf(QLatin1Char('^'), nEntry);
+        if (nNext < 0)
+            nNext = strMasked.size();
+        if (strMasked.midRef(nEntry).startsWith(strKey)) {
+            const int nValue = nEntry + strKey.size();
+            int nLength = nNext - nValue;
+            // A password that holds "^" runs over the separator: the value as uploaded says
+            // where it really ends.
+            const int nEnd = nValue + strPassword.size();
+            if (!strPassword.isNull() && strMasked.midRef(nValue, strPassword.size()) == strPassword
+                && (nEnd == strMasked.size() || strMasked.at(nEnd) == QLatin1Char('^')))
+                nLength = strPassword.size();
+            strMasked.replace(nValue, nLength, QString(nLength, QLatin1Char('*')));
+            nNext = nValue + nLength;
+        }
+        nEntry = nNext + 1;
+    }
+    return strMasked;
+}
+
+QJsonObject CModule::loggedCopy(const QJsonObject& batch) const
+{
+    // Masked on the data, before the text is made: JSON escapes and a password holding "^"
+    // cannot spoil it. The box's row says where its password ends.
+    QJsonArray entries;
+    for (const QJsonValue& value : batch.value(QStringLiteral("data")).toArray()) {
+        QJsonObject entry = value.toObject();
+        if (entry.value(kSettings).isString()) {
+            const int nId = int(entry.value(QStringLiteral("id")).toString().toUInt());
+            QString strPassword;
+            for (const Template& tmpl : m_uploadSet.templates) {
+                if (tmpl.nId == nId) {
+                    strPassword = systemPasswordOf(tmpl);
+                    break;
+                }
+            }
+            entry.insert(kSettings, maskSystemPassword(entry.value(kSettings).toString(), strPassword));
+        }
+        entries.append(entry);
+    }
+    QJsonObject copy = batch;
+    copy.insert(QStringLiteral("data"), entries);
+    return copy;
+}
+
+bool CModule::saveTemplates(const ModuleData& edited)
+{
+    if (edited.moduleId != m_data.moduleId || m_bUploading || !m_pModuleManager)
+        return false;
+
+    const bool bBoxModule = m_data.moduleId == QLatin1String("setTopBox");
+    QList<QJsonObject> batches;
+    QJsonArray entries;
+    auto closeBatch = [&]() {
+        QJsonObject batch = newBatch(edited.moduleId);
+        batch.insert(QStringLiteral("data"), entries);
+        batches.append(batch);
+        entries = QJsonArray();
+    };
+
+    bool bAnyChange = false;
+    for (const Template& tmpl : edited.templates) {
+        QJsonObject entry;
+        entry.insert(QStringLiteral("id"), QString::number(uint(tmpl.nId)));
+        entry.insert(QStringLiteral("name"), tmpl.strName);
+
+        const Template& stored = findTemplateById(tmpl.nId);
+        bool bChanged = tmpl.strName != stored.strName;
+        if (!tmpl.groups.empty()) {
+            const bool bExtended = stored.strComment.split(QLatin1Char('|')).size() > 2;
+            if (writeParams(entry, tmpl.groups, stored.groups, stored.strType, bExtended))
+                bChanged = true;
+        }
+        if (!bBoxModule || bChanged) {
+            entries.append(entry);
+            if (bBoxModule && entries.size() == kBoxesPerBatch)
+                closeBatch();
+        }
+        bAnyChange = bAnyChange || bChanged;
+    }
+    if (!entries.isEmpty())
+        closeBatch();
+
+    if (!bBoxModule && edited.templates.size() != m_data.templates.size()) {
+        bAnyChange = true;
+        // Every template was removed: the cloud learns it from a list without entries.
+        if (batches.isEmpty())
+            closeBatch();
+    }
+
+    if (!bAnyChange) {
+        emit m_pModuleManager->messageTip(QStringLiteral("参数无修改"));
+        m_bSaveOk = true;
+        m_data = edited;
+        discardUnstoredSet();
+        return true;
+    }
+
+    m_pendingBatches = batches;
+    m_uploadSet = edited;
+    m_bUploading = true;
+    m_bUploadFailed = false;
+    m_bSaveOk = true;
+    postNextBatch(edited.moduleId.toUtf8());
+    return true;
+}
+
+void CModule::postNextBatch(const QByteArray& moduleId)
+{
+    if (m_pendingBatches.isEmpty() || !m_pModuleManager)
+        return;
+    const QJsonObject batch = m_pendingBatches.takeFirst();
+    const QByteArray body = QJsonDocument(batch).toJson(QJsonDocument::Indented);
+
+    char szUrl[256];
+    m_pModuleManager->formatCloudUrl(szUrl, sizeof szUrl,
+                                     "deviceconfig.html?method=set_param&module=%s&clubid=%d",
+                                     moduleId.constData(), m_pModuleManager->clubId());
+
+    // The module deletes its clients once it has read their report: a queued report must
+    // never meet a client that already deleted itself.
+    QHttpClient* pClient = new QHttpClient(this, 0);
+    qRegisterMetaType<QHttpClient*>("QHttpClient*");
+    connect(pClient, &QHttpClient::downloadCompleted, this, &CModule::onSendCompleted,
+            Qt::QueuedConnection);
+    pClient->post(QUrl::fromEncoded(QByteArray(szUrl)), body.constData(), body.size(),
+                  kFirstContentType, kFirstTimeoutMs);
+
+    CCommitLog log;
+    log.append(CCommitLog::formatEntry(QDateTime::currentDateTime(), m_pModuleManager->clubId(),
+                                       QJsonDocument(loggedCopy(batch)).toJson(QJsonDocument::Indented)));
+}
+
+void CModule::onSendCompleted(bool bOk, QHttpClient* pHttpQuery)
+{
+    pHttpQuery->deleteLater();
+    if (!m_bUploading)
+        return;
+
+    if (!bOk) {
+        if (pHttpQuery->tag() >= kLastRetryTag) {
+            m_bSaveOk = false;
+            finishUpload(false);
+            return;
+        }
+        m_bSaveOk = true;
+        QHttpClient* pRetry = new QHttpClient(this, pHttpQuery->tag() + 1);
+        connect(pRetry, &QHttpClient::downloadCompleted, this, &CModule::onSendCompleted);
+        const QByteArray body = pHttpQuery->postData();
+        pRetry->post(pHttpQuery->url(), body.constData(), body.size(), kRetryContentType,
+                     kRetryTimeoutMs);
+        return;
+    }
+
+    QByteArray body;
+    const QJsonObject reply = QJsonDocument::fromJson(pHttpQuery->readAll(body)).object();
+    for (const QJsonValue& value : reply.value(QStringLiteral("newTemplate")).toArray()) {
+        const QJsonObject created = value.toObject();
+        const int nId = created.value(QStringLiteral("id")).toInt(0);
+        const QString strName = created.value(QStringLiteral("name")).toString();
+        // Only a template the cloud did not know yet takes a new id, so that a second save
+        // sends its id instead of creating it again.
+        for (Template& tmpl : m_uploadSet.templates) {
+            if (tmpl.nId == 0 && tmpl.strName == strName) {
+                tmpl.nId = nId;
+                if (m_pModuleManager)
+                    m_pModuleManager->adoptTemplateId(m_data.moduleId, strName, nId);
+                break;
+            }
+        }
+    }
+
+    if (m_pendingBatches.isEmpty()) {
+        finishUpload(true);
+        return;
+    }
+    const QByteArray moduleId = m_data.moduleId.toUtf8();
+    QTimer::singleShot(kBatchPauseMs, this, [this, moduleId] { postNextBatch(moduleId); });
+}
+
+void CModule::finishUpload(bool bOk)
+{
+    m_bUploading = false;
+    m_pendingBatches.clear();
+    if (bOk) {
+        // What the cloud now holds becomes the stored set; until now the stored set stayed
+        // what the cloud had before, so that a failed upload is sent again in full.
+        m_data = m_uploadSet;
+        m_uploadSet = ModuleData();
+        m_bUploadFailed = false;
+    } else {
+        m_bUploadFailed = true;
+    }
+    if (m_pModuleManager)
+        m_pModuleManager->onUploadFinished(this, bOk);
+}
+
+const ModuleData* CModule::unstoredSet() const
+{
+    return m_bUploading || m_bUploadFailed ? &m_uploadSet : nullptr;
+}
+
+void CModule::discardUnstoredSet()
+{
+    if (m_bUploading)
+        return;
+    m_uploadSet = ModuleData();
+    m_bUploadFailed = false;
+}

@@ -119,6 +119,8 @@ public:
 
     // --- Songs.
     const SongInfo& songAt(unsigned nIndex) const;
+    // The length of the shown list that songAt reads.
+    int showSongCount() const { return int(m_vecShowSongs.size()); }
     void updateShowSongs();
 
     void initModelRanges();

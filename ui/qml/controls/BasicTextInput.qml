@@ -75,10 +75,25 @@ FocusScope {
             NumberAnimation { duration: 200; easing.type: Easing.InOutQuart }
         }
 
+        // What a screen reader reads of a password input: the dots, never the characters.
+        // Qt's input would hand out its plain text, so in password mode the frame speaks for
+        // it; Qt names no password input, the placeholder names it instead.
+        readonly property bool isPassword: input.echoMode !== TextInput.Normal
+        readonly property string text: input.displayText
+        readonly property string placeholderText: root.tipText
+
+        Accessible.ignored: !isPassword
+        Accessible.role: Accessible.EditableText
+        Accessible.description: root.tipText
+        Accessible.passwordEdit: true
+        Accessible.focusable: true
+        Accessible.focused: input.activeFocus
+        Accessible.onPressAction: input.forceActiveFocus()
+
         TextInput {
             id: input
             objectName: "input"
-            // Read by automation to tell inputs apart, the password input above all.
+            // Read by automation to tell inputs apart.
             readonly property string placeholderText: root.tipText
 
             anchors.fill: parent
@@ -94,10 +109,10 @@ FocusScope {
             focus: true
             onAccepted: root.accepted()
 
+            Accessible.ignored: frame.isPassword
             Accessible.role: Accessible.EditableText
             Accessible.name: root.caption
             Accessible.description: root.tipText
-            Accessible.passwordEdit: echoMode === TextInput.Password
             Accessible.readOnly: readOnly
             Accessible.focusable: true
             Accessible.focused: activeFocus
@@ -106,6 +121,15 @@ FocusScope {
                     root.copyAll()
                 else
                     input.forceActiveFocus()
+            }
+
+            // Copy mode: a click anywhere on the box copies.
+            MouseArea {
+                id: copyArea
+                anchors.fill: parent
+                enabled: root.copyFlag
+                visible: root.copyFlag
+                onClicked: root.copyAll()
             }
         }
 
@@ -141,14 +165,6 @@ FocusScope {
             Accessible.role: Accessible.Button
             Accessible.name: root.clearName
             Accessible.onPressAction: root.clear()
-        }
-
-        MouseArea {
-            id: copyArea
-            anchors.fill: parent
-            enabled: root.copyFlag
-            visible: root.copyFlag
-            onClicked: root.copyAll()
         }
     }
 

@@ -83,6 +83,7 @@ Item {
 
     Component.onCompleted: showDefault()
     onModelChanged: showDefault()
+    onDefaultParamChanged: showDefault()
 
     width: _D(142)
     height: showHeight

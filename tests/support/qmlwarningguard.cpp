@@ -11,13 +11,25 @@ QmlWarningGuard::QmlWarningGuard()
 {
     Q_ASSERT(!s_pActive);
     s_pActive = this;
-    m_pPrevious = qInstallMessageHandler(&QmlWarningGuard::handleMessage);
 }
 
 QmlWarningGuard::~QmlWarningGuard()
 {
-    qInstallMessageHandler(m_pPrevious);
+    if (m_bInstalled) {
+        // Only take the guard out when nobody has replaced it since (QTest does at its end).
+        const QtMessageHandler pCurrent = qInstallMessageHandler(m_pPrevious);
+        if (pCurrent != &QmlWarningGuard::handleMessage)
+            qInstallMessageHandler(pCurrent);
+    }
     s_pActive = nullptr;
+}
+
+void QmlWarningGuard::install()
+{
+    const QtMessageHandler pCurrent = qInstallMessageHandler(&QmlWarningGuard::handleMessage);
+    if (pCurrent != &QmlWarningGuard::handleMessage)
+        m_pPrevious = pCurrent;
+    m_bInstalled = true;
 }
 
 void QmlWarningGuard::expect(const QRegularExpression& pattern)

@@ -10,9 +10,9 @@
 
 // Makes every warning a failure of the GUI test that is running: QML errors, binding loops,
 // undefined references, type errors, console.warn and console.error, and warnings of the
-// C++ code under test alike. Construct one per test program, after the application object
-// (e.g. as a member of the test class); the previous message handler still prints each
-// message, and is restored when the guard is destroyed.
+// C++ code under test alike. Keep one per test program (e.g. as a member of the test class)
+// and call install() in initTestCase(): QTest puts its own message handler in place when the
+// tests start, and the guard goes in front of it. QTest's handler still prints each message.
 //
 // A warning inside a test function fails that function at once (QTest::qFail, the test goes
 // on to its end); a warning outside one (a thread, a destructor after the test) is kept, so
@@ -24,6 +24,9 @@ class QmlWarningGuard
 public:
     QmlWarningGuard();
     ~QmlWarningGuard();
+
+    // Puts the guard in front of the current message handler (again, if need be).
+    void install();
 
     QmlWarningGuard(const QmlWarningGuard&) = delete;
     QmlWarningGuard& operator=(const QmlWarningGuard&) = delete;
@@ -51,6 +54,7 @@ private:
     static QmlWarningGuard* s_pActive;
 
     QtMessageHandler m_pPrevious = nullptr;
+    bool m_bInstalled = false;
     mutable QMutex m_mutex;
     QList<QRegularExpression> m_expected;
     QList<QRegularExpression> m_allowed;

@@ -79,6 +79,7 @@ class TestControls : public QObject
 private slots:
     void initTestCase()
     {
+        m_warnings.install();
         AccessibleWalker::activate();
         // The font the application object sets, which stands for Noto Sans CJK here.
         QFont::insertSubstitution(QStringLiteral("幼圆"), QStringLiteral("Noto Sans CJK SC"));

@@ -13,6 +13,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSvgRenderer>
+#include <QTranslator>
 #include <QtTest>
 
 #include <cmath>
@@ -677,6 +678,36 @@ private slots:
         for (const QString& strName : names)
             QVERIFY2(walker.find(strName).isValid(), qPrintable(strName));
         QVERIFY(walker.find(QStringLiteral("1920x1080"), QAccessible::ListItem).state.selected);
+    }
+
+    void ownTextsFollowTheLanguage()
+    {
+        ITEM(pEdit, "userInput/input");
+        ITEM(pCheck, "rectRadioButton");
+        QVERIFY(driver().click(pEdit));
+        driver().typeText(QStringLiteral("x"));
+        pCheck->setProperty("bChecked", true);
+        AccessibleWalker walker(window());
+        QVERIFY(walker.find(QStringLiteral("清除"), QAccessible::Button).isValid());
+
+        QTranslator translator;
+        QVERIFY(translator.load(QStringLiteral(ZENTRO_CONTROLS_TEST_QM)));
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        m_pEngine->retranslate();
+        walker.refresh();
+        QVERIFY(walker.find(QStringLiteral("Clear"), QAccessible::Button).isValid());
+        QCOMPARE(driver().property(QStringLiteral("comboList"), "listName").toString(), QStringLiteral("Choices"));
+        QVERIFY(!walker.find(QStringLiteral("清除")).isValid());
+        bool bTick = false;
+        const QList<QQuickItem*> parts = pCheck->childItems();
+        for (const QQuickItem* pPart : parts)
+            bTick = bTick || pPart->property("text").toString() == QStringLiteral("✓");
+        QVERIFY(bTick);
+
+        QCoreApplication::removeTranslator(&translator);
+        m_pEngine->retranslate();
+        walker.refresh();
+        QVERIFY(walker.find(QStringLiteral("清除"), QAccessible::Button).isValid());
     }
 
     void walkerFindsWhatIsNotReachable()

@@ -16,7 +16,8 @@ FocusScope {
     property alias maxLength: input.maximumLength
     // The caption a screen reader reads for the input: the label without its padding blanks.
     readonly property string caption: textTemp.trim() !== "" ? textTemp.trim() : tipText
-    readonly property string clearName: qsTr("清除")
+    // Name of the clear image for screen readers.
+    property string clearName: qsTr("清除")
 
     // Return or Enter in the input.
     signal accepted()

@@ -10,7 +10,7 @@ Rectangle {
     // Never taller than this; the default is half of the frame that holds the list.
     property real maxHeight: parent ? parent.height / 2 : _D(300)
     readonly property int currentIndex: list.currentIndex
-    readonly property string listName: qsTr("选项列表")
+    property string listName: qsTr("选项列表")
 
     // A choice was clicked; text is its name.
     signal selected(string text)

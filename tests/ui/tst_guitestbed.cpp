@@ -36,6 +36,15 @@ Window {
             MouseArea { anchors.fill: parent; onClicked: otherClicks++ } }
     }
     Rectangle { objectName: "outside"; x: 700; y: 20; width: 40; height: 40 }
+    Rectangle {
+        objectName: "knob"; x: 20; y: 200; width: 40; height: 40; color: "#a9b4c0"
+        MouseArea { anchors.fill: parent; drag.target: parent; drag.threshold: 0; drag.smoothed: false }
+    }
+    ListView {
+        objectName: "list"; x: 300; y: 200; width: 200; height: 150; clip: true
+        model: 50
+        delegate: Text { height: 30; text: "row " + index }
+    }
 }
 )";
 
@@ -110,7 +119,15 @@ private slots:
         QCOMPARE(part.pixelColor(10, 10), QColor("#eef2f6"));
         QCOMPARE(part.pixelColor(30, 30), QColor("#1e8be0"));
 
-        // The mouse area above has no accessible element: the walker says so.
+        // A drag moves what follows the mouse; the wheel scrolls a list.
+        QQuickItem* pKnob = driver.item(QStringLiteral("knob"));
+        QVERIFY(driver.drag(pKnob, QPointF(120, 40)));
+        QCOMPARE(pKnob->position(), QPointF(140, 240));
+        QQuickItem* pList = driver.item(QStringLiteral("list"));
+        QVERIFY(driver.wheel(pList, -120));
+        QTRY_VERIFY(pList->property("contentY").toReal() > 0);
+
+        // The mouse areas above have no accessible element: the walker says so.
         AccessibleWalker walker(pWindow.get());
         QCOMPARE(walker.problems().size(), 3);
     }

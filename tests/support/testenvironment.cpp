@@ -9,6 +9,10 @@ TestEnvironment::TestEnvironment()
     QDir().mkpath(configHome());
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome()));
+    // Qt warns without a runtime folder, and GUI tests fail on warnings; the temporary
+    // folder has the mode (0700) it asks for.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir.path()));
 }
 
 bool TestEnvironment::inPrivateNetwork()

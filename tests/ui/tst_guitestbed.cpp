@@ -1,0 +1,172 @@
+#include "accessiblewalker.h"
+#include "qmlwarningguard.h"
+#include "quickdriver.h"
+#include "testenvironment.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// A window with two items of the same name in different places.
+const char kScene[] = R"(
+import QtQuick 2.15
+import QtQuick.Window 2.15
+Window {
+    width: 640; height: 400; visible: true; color: "white"
+    property int okClicks: 0
+    property int otherClicks: 0
+    Rectangle {
+        objectName: "dialog"; x: 20; y: 20; width: 200; height: 120; color: "#eef2f6"
+        Rectangle { objectName: "ok"; x: 20; y: 20; width: 80; height: 40; color: "#1e8be0"
+            MouseArea { anchors.fill: parent; onClicked: okClicks++ } }
+        TextInput { objectName: "input"; x: 20; y: 80; width: 160; height: 30; focus: true }
+    }
+    Rectangle {
+        objectName: "other"; x: 300; y: 20; width: 200; height: 120
+        Rectangle { objectName: "ok"; x: 20; y: 20; width: 80; height: 40; color: "#e8453c"
+            MouseArea { anchors.fill: parent; onClicked: otherClicks++ } }
+    }
+    Rectangle { objectName: "outside"; x: 700; y: 20; width: 40; height: 40 }
+    Rectangle {
+        objectName: "knob"; x: 20; y: 200; width: 40; height: 40; color: "#a9b4c0"
+        MouseArea { anchors.fill: parent; drag.target: parent; drag.threshold: 0; drag.smoothed: false }
+    }
+    ListView {
+        objectName: "list"; x: 300; y: 200; width: 200; height: 150; clip: true
+        model: 50
+        delegate: Text { height: 30; text: "row " + index }
+    }
+}
+)";
+
+} // namespace
+
+// The GUI test bed itself, where the page tests use it: under Xvfb inside the private
+// namespaces, on a 3840x2160 screen.
+class TestGuiTestBed : public QObject
+{
+    Q_OBJECT
+
+    QmlWarningGuard m_warnings;
+
+private slots:
+    void initTestCase()
+    {
+        m_warnings.install();
+    }
+
+    void cleanup()
+    {
+        QVERIFY2(m_warnings.isClean(), qPrintable(m_warnings.report()));
+    }
+
+    void displayInsideTheNamespaces()
+    {
+        QVERIFY(TestEnvironment::inPrivateNetwork());
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QVERIFY(QGuiApplication::primaryScreen());
+        QCOMPARE(QGuiApplication::primaryScreen()->size(), QSize(3840, 2160));
+    }
+
+    void driverFindsClicksTypesAndShoots()
+    {
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData(kScene, QUrl(QStringLiteral("qrc:/qml/TestBedScene.qml")));
+        std::unique_ptr<QQuickWindow> pWindow(qobject_cast<QQuickWindow*>(component.create()));
+        QVERIFY2(pWindow, qPrintable(component.errorString()));
+        QuickDriver driver(pWindow.get());
+        QVERIFY(driver.waitExposed());
+
+        // A path names the item inside the one that holds it.
+        QQuickItem* pOk = driver.item(QStringLiteral("dialog/ok"));
+        QQuickItem* pOtherOk = driver.item(QStringLiteral("other/ok"));
+        QVERIFY(pOk && pOtherOk && pOk != pOtherOk);
+        QVERIFY(!driver.item(QStringLiteral("dialog/missing")));
+        QVERIFY(driver.click(QStringLiteral("other/ok")));
+        QVERIFY(driver.click(pOk));
+        QVERIFY(driver.click(pOk));
+        QCOMPARE(pWindow->property("okClicks").toInt(), 2);
+        QCOMPARE(pWindow->property("otherClicks").toInt(), 1);
+        // Nothing is clicked outside the window.
+        QVERIFY(!driver.click(QStringLiteral("outside")));
+
+        QQuickItem* pInput = driver.item(QStringLiteral("dialog/input"));
+        QVERIFY(driver.click(pInput));
+        driver.typeText(QStringLiteral("机顶盒 A-1"));
+        QCOMPARE(pInput->property("text").toString(), QStringLiteral("机顶盒 A-1"));
+        driver.keyClick(Qt::Key_A, Qt::ControlModifier);
+        driver.typeText(QStringLiteral("x"));
+        QCOMPARE(pInput->property("text").toString(), QStringLiteral("x"));
+
+        const QString strWhole = driver.screenshot(QStringLiteral("scene"));
+        QVERIFY(strWhole.startsWith(QuickDriver::screenshotDir() + QLatin1Char('/')));
+        QVERIFY(strWhole.endsWith(QStringLiteral("/tst_guitestbed/scene.png")));
+        QCOMPARE(QImage(strWhole).size(), QSize(640, 400));
+        const QString strPart = driver.screenshot(QStringLiteral("dialog part"), driver.item(QStringLiteral("dialog")), 4);
+        const QImage part(strPart);
+        QCOMPARE(part.size(), QSize(208, 128));
+        // The crop holds the dialog's own colours.
+        QCOMPARE(part.pixelColor(10, 10), QColor("#eef2f6"));
+        QCOMPARE(part.pixelColor(30, 30), QColor("#1e8be0"));
+
+        // A drag moves what follows the mouse; the wheel scrolls a list.
+        QQuickItem* pKnob = driver.item(QStringLiteral("knob"));
+        QVERIFY(driver.drag(pKnob, QPointF(120, 40)));
+        QCOMPARE(pKnob->position(), QPointF(140, 240));
+        QQuickItem* pList = driver.item(QStringLiteral("list"));
+        QVERIFY(driver.wheel(pList, -120));
+        QTRY_VERIFY(pList->property("contentY").toReal() > 0);
+
+        // The mouse areas above have no accessible element: the walker says so.
+        AccessibleWalker walker(pWindow.get());
+        QCOMPARE(walker.problems().size(), 3);
+    }
+
+    void expectedWarningsPass()
+    {
+        m_warnings.expect(QRegularExpression(QStringLiteral("on purpose")));
+        qWarning("a warning on purpose");
+        QVERIFY(m_warnings.missingExpected().isEmpty());
+    }
+
+    // Run by unexpectedWarningFailsTheTest in a child process only.
+    void warnsOnPurpose()
+    {
+        if (qEnvironmentVariableIsEmpty("ZENTRO_TESTBED_CHILD"))
+            QSKIP("only in the child process of unexpectedWarningFailsTheTest");
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick 2.15\nItem { width: undefinedName }", QUrl(QStringLiteral("qrc:/Warns.qml")));
+        std::unique_ptr<QObject> pItem(component.create());
+        QVERIFY(pItem);
+    }
+
+    void unexpectedWarningFailsTheTest()
+    {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ZENTRO_TESTBED_CHILD"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("warnsOnPurpose")});
+        QVERIFY(child.waitForFinished(60000));
+        const QString strOutput = QString::fromUtf8(child.readAllStandardOutput());
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(child.exitCode() == 1, qPrintable(strOutput));
+        QVERIFY2(strOutput.contains(QStringLiteral("FAIL!  : TestGuiTestBed::warnsOnPurpose() warning: ")),
+                 qPrintable(strOutput));
+        QVERIFY(strOutput.contains(QStringLiteral("undefinedName is not defined")));
+    }
+};
+
+ZENTRO_TEST_GUI_MAIN(TestGuiTestBed)
+#include "tst_guitestbed.moc"

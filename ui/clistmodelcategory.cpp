@@ -48,6 +48,26 @@ QVariant CListModelCategory::data(const QModelIndex& index, int role) const
     }
 }
 
+QString CListModelCategory::accountAt(int nRow) const
+{
+    if (!m_pManager || nRow < 0 || nRow >= m_pManager->templateCount())
+        return QString();
+    return QString::number(unsigned(m_pManager->templateAt(nRow).nId));
+}
+
+QString CListModelCategory::macAt(int nRow) const
+{
+    if (!m_pManager || nRow < 0 || nRow >= m_pManager->templateCount())
+        return QString();
+    for (const ParamGroup& group : m_pManager->templateAt(nRow).groups) {
+        for (const Param& param : group.params) {
+            if (param.strTag == QLatin1String("mac"))
+                return param.strValue;
+        }
+    }
+    return QString();
+}
+
 QString CListModelCategory::diskSizeOf(const QString& strComment)
 {
     const QStringList parts = strComment.split(QLatin1Char('|'));

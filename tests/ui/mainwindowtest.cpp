@@ -4,7 +4,6 @@
 #include "cmainapp.h"
 #include "cmodulemanager.h"
 #include "mainscene.h"
-#include "qhttpclient.h"
 #include "testenvironment.h"
 
 #include <QDir>
@@ -50,6 +49,37 @@ CModuleManager* MainWindowTest::manager() const
     return app()->moduleManager();
 }
 
+bool MainWindowTest::copyDemoVenue()
+{
+    const QDir demo(QStringLiteral(ZENTRO_CLOUDSIM_DEMO_DIR "/venue"));
+    for (const QFileInfo& file : demo.entryInfoList(QDir::Files)) {
+        const QString strTarget = m_venue.filePath(file.fileName());
+        QFile::remove(strTarget);
+        if (!QFile::copy(file.absoluteFilePath(), strTarget))
+            return false;
+        QFile::setPermissions(strTarget, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    return true;
+}
+
+bool MainWindowTest::resetVenue()
+{
+    if (!copyDemoVenue() || !m_cloud.load(m_venue.path()))
+        return false;
+    if (manager()->clubId() < 1)
+        return true;
+    // The manager takes the delivered venue again.
+    m_cloud.clearRequests();
+    manager()->refreshData();
+    return QTest::qWaitFor([this] {
+        for (const CloudRequest& request : m_cloud.requests()) {
+            if (request.request.query().queryItemValue(QStringLiteral("method")) == QLatin1String("init"))
+                return true;
+        }
+        return false;
+    }, 10000) && QTest::qWaitFor([this] { return manager()->moduleById(QStringLiteral("serialPort"))->m_data.templates.size() == 4; }, 5000);
+}
+
 bool MainWindowTest::startUp()
 {
     m_warnings.install();
@@ -66,14 +96,9 @@ bool MainWindowTest::startUp()
         return false;
     }
     m_ca.trustInProcess();
-    const QDir demo(QStringLiteral(ZENTRO_CLOUDSIM_DEMO_DIR "/venue"));
-    for (const QFileInfo& file : demo.entryInfoList(QDir::Files)) {
-        const QString strTarget = m_venue.filePath(file.fileName());
-        if (!QFile::copy(file.absoluteFilePath(), strTarget)) {
-            m_strError = QStringLiteral("cannot copy the demo venue");
-            return false;
-        }
-        QFile::setPermissions(strTarget, QFile::ReadOwner | QFile::WriteOwner);
+    if (!copyDemoVenue()) {
+        m_strError = QStringLiteral("cannot copy the demo venue");
+        return false;
     }
     CloudPorts ports;
     ports.nWechat = -1;
@@ -122,6 +147,8 @@ bool MainWindowTest::tidyUp()
             QMetaObject::invokeMethod(frame(), "closeConfigure");
         settle();
     }
+    if (!resetVenue())
+        qWarning("the demo venue could not be restored");
     m_cloud.clearRequests();
     const bool bClean = m_warnings.isClean();
     if (!bClean)
@@ -134,8 +161,9 @@ void MainWindowTest::shutDown()
 {
     m_pDriver.reset();
     m_pEngine.reset();
+    // Requests still in flight end with the manager: the application object deletes it
+    // before the network managers go.
     m_cloud.stop();
-    QHttpClient::clearNetworkManagers();
 }
 
 int MainWindowTest::D(int nSize) const
@@ -219,6 +247,13 @@ QString MainWindowTest::question() const
 bool MainWindowTest::answer(const QString& strButton)
 {
     return driver().click(QStringLiteral("questionBox/") + strButton);
+}
+
+void MainWindowTest::allowFrameAreas(AccessibleWalker& walker)
+{
+    const char* const kAreas[] = {"maskArea", "forgotMaskArea", "gridShade", "barFocusArea", "stripFocusArea"};
+    for (const char* pszArea : kAreas)
+        walker.allowUnreachable(QLatin1String(pszArea));
 }
 
 QStringList MainWindowTest::imagesNotReady() const

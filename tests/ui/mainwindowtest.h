@@ -13,6 +13,7 @@
 
 #include <memory>
 
+class AccessibleWalker;
 class CMainApp;
 class CModuleManager;
 class QQuickItem;
@@ -70,6 +71,11 @@ protected:
     // "sureButton" (是).
     bool answer(const QString& strButton);
 
+    // The frame's areas that a click reaches on purpose without being accessible elements:
+    // the masks behind a dialog (a click beside the dialog closes it, as Escape does) and the
+    // strips that hand the keyboard focus on before a press goes through.
+    static void allowFrameAreas(AccessibleWalker& walker);
+
     // Every image of the window with a source that is not loaded (path and status), in the
     // shown part of the scene; empty when all are Ready.
     QStringList imagesNotReady() const;
@@ -82,6 +88,10 @@ protected:
     QVariant call(const QString& strPath, const char* pFunction, const QVariant& arg = QVariant());
 
 private:
+    bool copyDemoVenue();
+    // The stand-in serves the delivered demo venue again and the manager has read it.
+    bool resetVenue();
+
     QmlWarningGuard m_warnings;
     TestCa m_ca;
     QTemporaryDir m_venue;

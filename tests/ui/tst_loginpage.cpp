@@ -78,6 +78,7 @@ private slots:
         // Everything a person works with is reachable and named; the password is read as its
         // placeholder, never as its text.
         AccessibleWalker walker(window());
+        allowFrameAreas(walker);
         QVERIFY2(walker.problems().isEmpty(), qPrintable(walker.problems().join('\n') + '\n' + walker.dump()));
         QVERIFY(walker.find(QStringLiteral("用户名"), QAccessible::EditableText).isValid());
         QVERIFY(walker.find(QStringLiteral("云账号"), QAccessible::EditableText).isValid());
@@ -194,7 +195,7 @@ private slots:
         QVERIFY(isShown(QStringLiteral("forgotPopup")));
         QVERIFY(!driver().screenshot(QStringLiteral("login forgot password")).isEmpty());
         AccessibleWalker walker(window());
-        walker.allowUnreachable(QStringLiteral("forgotMaskArea"));
+        allowFrameAreas(walker);
         QVERIFY2(walker.problems().isEmpty(), qPrintable(walker.problems().join('\n')));
         QVERIFY(walker.find(QStringLiteral("提示"), QAccessible::Dialog).isValid());
         QVERIFY(walker.find(QStringLiteral("请联系管理员！"), QAccessible::StaticText).isValid());

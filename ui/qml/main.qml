@@ -81,8 +81,10 @@ Window {
     title: qsTr("Zentrovia") + " " + softVersion + manager.emptyString
 
     onClosing: function(close) {
-        if (!manager.isTemplateModified)
+        if (!manager.isTemplateModified) {
+            isClosing = false
             return
+        }
         close.accepted = false
         // A second close while the first waits for its upload changes nothing.
         if (isClosing)

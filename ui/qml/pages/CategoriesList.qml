@@ -143,6 +143,7 @@ Rectangle {
 
         delegate: Item {
             id: row
+            objectName: "row_" + index
             readonly property string caption: propName
             readonly property bool readOnly: propReadOnly
             readonly property string address: propComment

@@ -203,6 +203,8 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         model: devices
 
+        // A wrapping grid takes every key; Escape and Back go to the frame first.
+        Keys.forwardTo: [mainForm]
         Keys.onReturnPressed: openTile(currentItem)
         Keys.onEnterPressed: openTile(currentItem)
         Keys.onSpacePressed: openTile(currentItem)

@@ -66,6 +66,7 @@ Rectangle {
             }
 
             Rectangle {
+                id: valueBox
                 anchors.left: labelText.right
                 anchors.leftMargin: _D(10)
                 anchors.right: parent.right
@@ -107,12 +108,6 @@ Rectangle {
                     visible: !cell.editable
                     text: propValue
 
-                    Accessible.role: cell.choice ? Accessible.ComboBox : Accessible.StaticText
-                    Accessible.name: cell.choice ? cell.label : cell.label + " " + text
-                    Accessible.onPressAction: {
-                        if (cell.choice)
-                            cell.openChoices()
-                    }
                 }
 
                 Image {
@@ -129,8 +124,19 @@ Rectangle {
 
                 MouseArea {
                     anchors.fill: parent
-                    enabled: cell.choice
+                    visible: cell.choice
                     onClicked: cell.openChoices()
+                }
+
+                // A choice is a drop-down named by its label; a value that is only shown is
+                // read with its label; a text row is its input.
+                Accessible.ignored: cell.editable
+                Accessible.role: cell.choice ? Accessible.ComboBox : Accessible.StaticText
+                Accessible.name: cell.choice ? cell.label : cell.label + " " + valueText.text
+                Accessible.description: cell.choice ? valueText.text : ""
+                Accessible.onPressAction: {
+                    if (cell.choice)
+                        cell.openChoices()
                 }
             }
         }

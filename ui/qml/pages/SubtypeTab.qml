@@ -44,6 +44,8 @@ Rectangle {
         clip: true
         model: groups
 
+        // A wrapping list takes every key; Escape and Back go to the configuration area first.
+        Keys.forwardTo: [rectConfigureArea]
         Keys.onLeftPressed: choose((currentIndex + count - 1) % count)
         Keys.onRightPressed: choose((currentIndex + 1) % count)
 

@@ -347,6 +347,37 @@ private slots:
         QCOMPARE(uploadCount(), 0);
     }
 
+    // In portrait the template list is a strip; Escape first collapses an expanded list and
+    // only then leaves the module.
+    void portraitTemplateList()
+    {
+        const QRect before = window()->geometry();
+        window()->resize(720, 1024);
+        QTRY_COMPARE(frame()->property("uiOrentation").toInt(), 1);
+        QVERIFY(openModule(kSerial));
+        QQuickItem* pList = frameItem(QStringLiteral("categoryList"));
+        QCOMPARE(pList->width(), qreal(D(72)));
+        QCOMPARE(frameItem(QStringLiteral("subtypeTab"))->x(), qreal(D(72)));
+
+        QVERIFY(driver().click(QStringLiteral("categoryList/row_1")));
+        settle(400);
+        QCOMPARE(pList->width(), qreal(D(330)));
+        QCOMPARE(manager()->curRoom(), 1);
+        QVERIFY(!driver().screenshot(QStringLiteral("portrait")).isEmpty());
+
+        driver().keyClick(Qt::Key_Escape);
+        settle(400);
+        QVERIFY(configurationShown());
+        QCOMPARE(pList->width(), qreal(D(72)));
+        driver().keyClick(Qt::Key_Escape);
+        settle();
+        QVERIFY(!configurationShown());
+
+        window()->setGeometry(before);
+        QTRY_COMPARE(frame()->property("uiOrentation").toInt(), 0);
+        QCOMPARE(pList->width(), qreal(D(330)));
+    }
+
     // The add-template box: an empty name and a name that exists are refused and the box
     // stays; a new name is added and selected.
     void addTemplateBox()

@@ -10,13 +10,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSet>
 #include <QTemporaryFile>
 #include <QTextCodec>
+#include <QThread>
 #include <QThreadPool>
 #include <QtEndian>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -184,51 +187,169 @@ mode_t modeFor(QFile::Permissions permissions)
     return (mode & ~creationMask()) | S_IRUSR | S_IWUSR;
 }
 
-// Files written so far, under temporary names, and where each one goes.
-class PendingFiles
+// One file entry to extract.
+struct FileJob
+{
+    int nEntry = 0;    // its position in the archive
+    QString strPath;   // its name, as Qt's reader knows it
+    QString strTarget; // the "-new" file it becomes
+    qint64 nSize = 0;
+    quint32 nCrc = 0;
+    mode_t mode = 0;
+};
+
+// Extracts the file entries into temporary files beside their targets, with a few threads
+// that each read the archive through a reader of their own, and gives them their final
+// names only when every entry was extracted: a failed extraction leaves no "-new" file of
+// its own behind. Progress is reported in the archive's order.
+class Extraction
 {
 public:
-    ~PendingFiles()
+    Extraction(const QString& zip, std::vector<FileJob> jobs, int nTotal, ZipResponse* pResponse)
+        : m_zip(zip)
+        , m_jobs(std::move(jobs))
+        , m_vecTemporary(m_jobs.size())
+        , m_vecEntryDone(std::size_t(nTotal), true)
+        , m_nTotal(nTotal)
+        , m_pResponse(pResponse)
     {
-        for (const auto& file : m_files)
-            QFile::remove(file.first);
+        for (const FileJob& job : m_jobs)
+            m_vecEntryDone[std::size_t(job.nEntry)] = false;
     }
 
-    bool add(const QString& strTarget, const QByteArray& data, mode_t mode)
+    ~Extraction()
     {
-        const int nSlash = strTarget.lastIndexOf(QLatin1Char('/'));
-        QTemporaryFile file(strTarget.left(nSlash) + QStringLiteral("/.") + strTarget.mid(nSlash + 1)
-                            + QStringLiteral(".XXXXXX"));
-        if (!file.open())
-            return false;
-        // On disk before it is renamed: a "-new" file that exists is complete, also after a
-        // power failure.
-        if (file.write(data) != data.size() || !file.flush() || ::fchmod(file.handle(), mode) != 0
-            || ::fdatasync(file.handle()) != 0)
-            return false;
-        file.setAutoRemove(false);
-        m_files.emplace_back(file.fileName(), strTarget);
-        return true;
-    }
-
-    // Gives every file its final name; a name that exists (a link too) is replaced, never
-    // written through.
-    bool commit()
-    {
-        for (std::size_t i = 0; i < m_files.size(); ++i) {
-            if (::rename(QFile::encodeName(m_files[i].first).constData(),
-                         QFile::encodeName(m_files[i].second).constData()) != 0) {
-                for (std::size_t k = 0; k < i; ++k)
-                    QFile::remove(m_files[k].second);
-                return false;
-            }
+        for (const QString& strTemporary : m_vecTemporary) {
+            if (!strTemporary.isEmpty())
+                QFile::remove(strTemporary);
         }
-        m_files.clear();
-        return true;
+    }
+
+    QString run()
+    {
+        reportProgress(); // entries before the first file produce nothing
+        const int nWorkers = qBound(1, QThread::idealThreadCount(), kMaxWorkers);
+        QThreadPool workers;
+        workers.setMaxThreadCount(nWorkers);
+        for (int i = 0; i < qMin<int>(nWorkers, int(m_jobs.size())); ++i)
+            workers.start([this] { work(); });
+        workers.waitForDone();
+        if (!m_strError.isEmpty())
+            return m_strError;
+        return commit() ? QString() : QStringLiteral("cannot give the files their names");
     }
 
 private:
-    std::vector<std::pair<QString, QString>> m_files;
+    static constexpr int kMaxWorkers = 4;
+
+    void work()
+    {
+        QFile file(m_zip);
+        if (!file.open(QIODevice::ReadOnly)) {
+            fail(QStringLiteral("cannot open the archive"));
+            return;
+        }
+        QZipReader reader(&file);
+        for (;;) {
+            const int nJob = m_nNextJob.fetchAndAddRelaxed(1);
+            if (nJob >= int(m_jobs.size()) || m_bFailed.loadAcquire())
+                return;
+            const FileJob& job = m_jobs[std::size_t(nJob)];
+            qDebug().noquote() << "====22" << job.strTarget;
+            // Qt's reader neither checks the checksum nor reports damaged compressed data.
+            const QByteArray data = reader.fileData(job.strPath);
+            if (data.size() != job.nSize
+                || ~CArchiveChecksum::update(CArchiveChecksum::kInitial, data.constData(), data.size()) != job.nCrc) {
+                fail(QStringLiteral("damaged entry: ") + job.strPath);
+                return;
+            }
+            const QString strTemporary = writeTemporary(job, data);
+            if (strTemporary.isEmpty()) {
+                fail(QStringLiteral("cannot write ") + job.strTarget);
+                return;
+            }
+            QMutexLocker lock(&m_mutex);
+            m_vecTemporary[std::size_t(nJob)] = strTemporary;
+            m_vecEntryDone[std::size_t(job.nEntry)] = true;
+            reportProgressLocked();
+        }
+    }
+
+    // The entry's data in a new hidden file beside its target, on the disk before it gets
+    // its name: a "-new" file that exists is complete, also after a power failure. The name
+    // is created exclusively, so a link planted there is never written through.
+    static QString writeTemporary(const FileJob& job, const QByteArray& data)
+    {
+        const int nSlash = job.strTarget.lastIndexOf(QLatin1Char('/'));
+        QTemporaryFile file(job.strTarget.left(nSlash) + QStringLiteral("/.")
+                            + job.strTarget.mid(nSlash + 1) + QStringLiteral(".XXXXXX"));
+        if (!file.open())
+            return QString();
+        if (file.write(data) != data.size() || !file.flush() || ::fchmod(file.handle(), job.mode) != 0
+            || ::fdatasync(file.handle()) != 0)
+            return QString();
+        file.setAutoRemove(false);
+        return file.fileName();
+    }
+
+    void fail(const QString& strError)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_strError.isEmpty())
+            m_strError = strError;
+        m_bFailed.storeRelease(true);
+    }
+
+    void reportProgress()
+    {
+        QMutexLocker lock(&m_mutex);
+        reportProgressLocked();
+    }
+
+    void reportProgressLocked()
+    {
+        while (m_nReported < m_nTotal && m_vecEntryDone[std::size_t(m_nReported)]) {
+            ++m_nReported;
+            if (m_pResponse && !m_bFailed.loadAcquire())
+                emit m_pResponse->progress(m_nReported, m_nTotal);
+        }
+    }
+
+    // Gives every file its final name; a name that exists (a link too) is replaced, never
+    // written through. A failure takes back the names already given.
+    bool commit()
+    {
+        for (std::size_t i = 0; i < m_jobs.size(); ++i) {
+            if (::rename(QFile::encodeName(m_vecTemporary[i]).constData(),
+                         QFile::encodeName(m_jobs[i].strTarget).constData()) != 0) {
+                for (std::size_t k = 0; k < i; ++k)
+                    QFile::remove(m_jobs[k].strTarget);
+                return false;
+            }
+            m_vecTemporary[i].clear();
+        }
+        if (!m_jobs.empty()) {
+            const QString strDir = m_jobs.front().strTarget.left(m_jobs.front().strTarget.lastIndexOf(QLatin1Char('/')));
+            const int fd = ::open(QFile::encodeName(strDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd >= 0) {
+                ::fsync(fd);
+                ::close(fd);
+            }
+        }
+        return true;
+    }
+
+    const QString m_zip;
+    const std::vector<FileJob> m_jobs;
+    QAtomicInt m_nNextJob = 0;
+    QAtomicInteger<bool> m_bFailed = false;
+    QMutex m_mutex; // guards what follows
+    std::vector<QString> m_vecTemporary;
+    std::vector<bool> m_vecEntryDone;
+    int m_nReported = 0;
+    const int m_nTotal;
+    ZipResponse* const m_pResponse;
+    QString m_strError;
 };
 
 // Hands task to the global pool once the caller's event loop runs again, so the caller has
@@ -276,8 +397,9 @@ QString Zip::decompress(const QString& zip, const QString& dir, ZipResponse* pRe
         return QLatin1String(kNotZip);
 
     // Every name is checked before anything is written.
+    const QDir target(dir);
     QSet<QString> names;
-    std::vector<bool> write(std::size_t(nTotal), false);
+    std::vector<FileJob> jobs;
     for (int i = 0; i < nTotal; ++i) {
         const QZipReader::FileInfo& info = infos.at(i);
         const QByteArray& name = raw[std::size_t(i)].name;
@@ -298,30 +420,18 @@ QString Zip::decompress(const QString& zip, const QString& dir, ZipResponse* pRe
         if (names.contains(strName))
             return QStringLiteral("entry stored twice: ") + strName;
         names.insert(strName);
-        write[std::size_t(i)] = true;
-    }
 
-    const QDir target(dir);
-    PendingFiles pending;
-    for (int i = 0; i < nTotal; ++i) {
-        const QZipReader::FileInfo& info = infos.at(i);
-        if (write[std::size_t(i)]) {
-            const QString strTarget = target.absoluteFilePath(info.filePath) + QStringLiteral("-new");
-            qDebug().noquote() << "====22" << strTarget;
-            // Qt's reader neither checks the checksum nor reports damaged compressed data.
-            const QByteArray data = reader.fileData(info.filePath);
-            if (data.size() != info.size
-                || ~CArchiveChecksum::update(CArchiveChecksum::kInitial, data.constData(), data.size()) != info.crc)
-                return QStringLiteral("damaged entry: ") + info.filePath;
-            if (!pending.add(strTarget, data, modeFor(info.permissions)))
-                return QStringLiteral("cannot write ") + strTarget;
-        }
-        if (pResponse)
-            emit pResponse->progress(i + 1, nTotal);
+        FileJob job;
+        job.nEntry = i;
+        job.strPath = info.filePath;
+        job.strTarget = target.absoluteFilePath(info.filePath) + QStringLiteral("-new");
+        job.nSize = info.size;
+        job.nCrc = info.crc;
+        job.mode = modeFor(info.permissions);
+        jobs.push_back(job);
     }
-    if (!pending.commit())
-        return QStringLiteral("cannot write the files into ") + dir;
-    return QString();
+    reader.close();
+    return Extraction(zip, std::move(jobs), nTotal, pResponse).run();
 }
 
 ZipResponse* Zip::decompressionAsync(const QString& zip, const QString& dir)

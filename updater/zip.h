@@ -8,8 +8,9 @@
 class ZipResponse;
 
 // Archive operations on a thread of Qt's global pool, read and written with Qt's ZIP classes.
-// Each operation returns at once with the response through which it reports; the caller
-// owns the response.
+// Each operation returns at once with the response through which it reports, and starts
+// once the caller's event loop runs again (so the caller connects to the response first);
+// the caller owns the response.
 class Zip
 {
 public:
@@ -24,8 +25,9 @@ public:
     // Creates an empty archive.
     static ZipResponse* compressAsync(const QString& dir, const QString& zip);
 
-    // The extraction itself, on the calling thread, reporting progress to pResponse when
-    // given; the archive is left in place. Returns why it failed, or an empty text. Names
+    // The extraction itself, run by the calling thread with a few helper threads that
+    // inflate entries side by side, reporting progress to pResponse when given; the archive
+    // is left in place. Returns why it failed, or an empty text. Names
     // not flagged as UTF-8 are read through the local 8-bit codec, which decompressionAsync
     // sets to UTF-8.
     static QString decompress(const QString& zip, const QString& dir, ZipResponse* pResponse = nullptr);

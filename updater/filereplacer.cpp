@@ -176,6 +176,8 @@ bool FileReplacer::swapFileContents(const QString& first, const QString& second)
         return false;
     if (!exists(second))
         return installFile(first, second);
+    if (!QFileInfo(second).isFile())
+        return false;
 
     if (exchangeNames(first, second)) {
         syncFolder(parentOf(first));

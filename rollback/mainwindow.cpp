@@ -21,11 +21,13 @@ void MainWindow::startFallback()
 {
     QStringList failed;
     m_pFileReplacer->rollbackOldFiles(m_strAppDir, &failed);
+    if (failed != m_failedFiles) {
+        m_failedFiles = failed;
+        emit failedFilesChanged();
+    }
     if (failed.isEmpty()) {
         emit replaceSuccessChanged();
         return;
     }
     qDebug().noquote() << "not rolled back:" << failed.join(QStringLiteral(", "));
-    m_failedFiles = failed;
-    emit failedFilesChanged();
 }

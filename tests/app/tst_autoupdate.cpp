@@ -3,6 +3,7 @@
 #include "cmodulemanager.h"
 #include "cprocesslist.h"
 #include "testenvironment.h"
+#include "testfiles.h"
 
 #include <QNetworkDatagram>
 #include <QProcess>
@@ -22,18 +23,6 @@ struct ChannelSend
     QByteArray text;
     QString from; // sender address
 };
-
-QByteArray readFile(const QString& strPath)
-{
-    QFile file(strPath);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& strPath, const QByteArray& data)
-{
-    QFile file(strPath);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
-}
 
 } // namespace
 
@@ -81,7 +70,7 @@ class TestAutoUpdate : public QObject
     {
         QTemporaryDir dir;
         QString updater(const QString& strName) const { return dir.filePath("Updater/" + strName); }
-        QByteArray starts() const { return readFile(dir.filePath("Updater/starts.txt")); }
+        QByteArray starts() const { return TestFiles::read(dir.filePath("Updater/starts.txt")); }
     };
 
     bool placeStandIn(const QString& strPath)
@@ -201,8 +190,8 @@ private slots:
     {
         Folder folder;
         QVERIFY(placeStandIn(folder.updater("Updater")));
-        const QByteArray newUpdater = readFile(STANDIN_BINARY) + "\nversion 2\n";
-        QVERIFY(writeFile(folder.updater("Updater-new"), newUpdater));
+        const QByteArray newUpdater = TestFiles::read(STANDIN_BINARY) + "\nversion 2\n";
+        QVERIFY(TestFiles::write(folder.updater("Updater-new"), newUpdater));
         QFile::setPermissions(folder.updater("Updater-new"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
         // The port is the application's: this client's bind fails, which changes nothing here.
@@ -212,14 +201,14 @@ private slots:
 
         // A check while the Updater runs replaces nothing.
         client.onCheckTimer();
-        QCOMPARE(readFile(folder.updater("Updater-new")), newUpdater);
-        QVERIFY(readFile(folder.updater("Updater")) != newUpdater);
+        QCOMPARE(TestFiles::read(folder.updater("Updater-new")), newUpdater);
+        QVERIFY(TestFiles::read(folder.updater("Updater")) != newUpdater);
 
         for (const qint64 nPid : CProcessList::findByImage("Updater"))
             ::kill(pid_t(nPid), SIGTERM);
         waitUntilGone("Updater");
         client.onCheckTimer();
-        QCOMPARE(readFile(folder.updater("Updater")), newUpdater);
+        QCOMPARE(TestFiles::read(folder.updater("Updater")), newUpdater);
         QVERIFY(QFileInfo(folder.updater("Updater")).isExecutable());
         QVERIFY(!QFile::exists(folder.updater("Updater-new")));
     }
@@ -233,7 +222,7 @@ private slots:
 
         // The check comes 5000 ms after the start; while the Updater runs it replaces
         // nothing and comes again 5000 ms later.
-        QVERIFY(writeFile(folder.updater("Updater-new"), "new"));
+        QVERIFY(TestFiles::write(folder.updater("Updater-new"), "new"));
         QTest::qWait(5600);
         QVERIFY(QFile::exists(folder.updater("Updater-new")));
         for (const qint64 nPid : CProcessList::findByImage("Updater"))
@@ -241,19 +230,19 @@ private slots:
         waitUntilGone("Updater");
         // The next check, at most 5000 ms later, finds it ended.
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(folder.updater("Updater-new")), 6000);
-        QCOMPARE(readFile(folder.updater("Updater")), QByteArray("new"));
+        QCOMPARE(TestFiles::read(folder.updater("Updater")), QByteArray("new"));
     }
 
     void noInstalledUpdater()
     {
         Folder folder;
         QVERIFY(QDir().mkpath(folder.dir.filePath("Updater")));
-        QVERIFY(writeFile(folder.updater("Updater-new"), "new updater"));
+        QVERIFY(TestFiles::write(folder.updater("Updater-new"), "new updater"));
         CAutoUpdate client(nullptr, folder.dir.path());
         QTest::qWait(300);
-        QCOMPARE(folder.starts(), QByteArray()); // nothing to start
+        QVERIFY(!QFile::exists(folder.dir.filePath("Updater/starts.txt"))); // nothing to start
         client.onCheckTimer();
-        QCOMPARE(readFile(folder.updater("Updater")), QByteArray("new updater"));
+        QCOMPARE(TestFiles::read(folder.updater("Updater")), QByteArray("new updater"));
         QVERIFY(!QFile::exists(folder.updater("Updater-new")));
     }
 
@@ -261,10 +250,10 @@ private slots:
     {
         Folder folder;
         QVERIFY(QDir().mkpath(folder.updater("Updater/inside"))); // a folder holds the name
-        QVERIFY(writeFile(folder.updater("Updater-new"), "new updater"));
+        QVERIFY(TestFiles::write(folder.updater("Updater-new"), "new updater"));
         CAutoUpdate client(nullptr, folder.dir.path());
         client.onCheckTimer();
-        QCOMPARE(readFile(folder.updater("Updater-new")), QByteArray("new updater"));
+        QCOMPARE(TestFiles::read(folder.updater("Updater-new")), QByteArray("new updater"));
         QVERIFY(QFileInfo(folder.updater("Updater")).isDir());
     }
 };

@@ -2,6 +2,7 @@
 #include "cprocesslist.h"
 #include "csettingsfile.h"
 #include "testenvironment.h"
+#include "testfiles.h"
 #include "testhttpserver.h"
 
 #include <QProcess>
@@ -13,36 +14,13 @@
 
 namespace {
 
-QByteArray readFile(const QString& strPath)
-{
-    QFile file(strPath);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& strPath, const QByteArray& data)
-{
-    QFile file(strPath);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
-}
-
-quint32 jamcrc(const QByteArray& data)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char c : data) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-    }
-    return crc;
-}
-
 // The update server's answer.
 QByteArray offer(const TestHttpServer& server, int nVersion, const QByteArray& archive, const QString& strName)
 {
     return QString("{\"name\":\"%1\",\"comment\":\"\",\"device\":\"\",\"url\":\"%2\",\"version\":%3,\"hash\":%4}")
         .arg(strName, server.url("/update.zip").toString())
         .arg(nVersion)
-        .arg(jamcrc(archive))
+        .arg(TestFiles::jamcrc(archive))
         .toUtf8();
 }
 
@@ -73,8 +51,8 @@ public:
 
     bool isReady() const { return m_bReady; }
     QString path(const QString& strRelative) const { return m_dir.filePath(strRelative); }
-    QByteArray read(const QString& strRelative) const { return readFile(path(strRelative)); }
-    bool write(const QString& strRelative, const QByteArray& data) const { return writeFile(path(strRelative), data); }
+    QByteArray read(const QString& strRelative) const { return TestFiles::read(path(strRelative)); }
+    bool write(const QString& strRelative, const QByteArray& data) const { return TestFiles::write(path(strRelative), data); }
     bool exists(const QString& strRelative) const { return QFile::exists(path(strRelative)); }
 
     QByteArray conf(const TestHttpServer& server, int nVersion, bool bSilent) const
@@ -155,12 +133,12 @@ private slots:
         QVERIFY(server.listen());
         QVERIFY(installation.write("Updater/Update.conf", installation.conf(server, 7, false)));
         QTemporaryDir source;
-        QVERIFY(writeFile(source.filePath("notes.txt"), "version 8"));
+        QVERIFY(TestFiles::write(source.filePath("notes.txt"), "version 8"));
         QProcess zip;
         zip.setWorkingDirectory(source.path());
         zip.start("zip", {"-q", source.filePath("update.zip"), "notes.txt"});
         QVERIFY(zip.waitForFinished(10000) && zip.exitCode() == 0);
-        const QByteArray archive = readFile(source.filePath("update.zip"));
+        const QByteArray archive = TestFiles::read(source.filePath("update.zip"));
         server.route("/check", HttpResponse::json(offer(server, 8, archive, "Zentrovia")));
         // The archive comes slowly, so the main program has time to quit before run 1 ends.
         HttpResponse slowArchive = HttpResponse::text(200, archive, "application/zip");

@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 #include "testenvironment.h"
+#include "testfiles.h"
 
 #include <QAccessible>
 #include <QProcess>
@@ -23,12 +24,6 @@ void recordWarnings(QtMsgType type, const QMessageLogContext& context, const QSt
         g_warnings << text;
     if (g_previousHandler)
         g_previousHandler(type, context, text);
-}
-
-QByteArray readFile(const QString& strPath)
-{
-    QFile file(strPath);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 } // namespace
@@ -165,8 +160,8 @@ private slots:
         click(item("cancelButton"));
         QCOMPARE(quit.count(), 1);
         QVERIFY(!m_pWindow->isVisible());
-        QCOMPARE(readFile(install("Zentrovia")), QByteArray("new"));
-        QCOMPARE(readFile(updater("Zentrovia-old")), QByteArray("old"));
+        QCOMPARE(TestFiles::read(install("Zentrovia")), QByteArray("new"));
+        QCOMPARE(TestFiles::read(updater("Zentrovia-old")), QByteArray("old"));
     }
 
     void rollbackThroughTheWindow()
@@ -181,7 +176,7 @@ private slots:
         click(item("okButton"));
         QCOMPARE(quit.count(), 1);
         QVERIFY(!m_pWindow->isVisible());
-        QCOMPARE(readFile(install("Zentrovia")), QByteArray("version 3"));
+        QCOMPARE(TestFiles::read(install("Zentrovia")), QByteArray("version 3"));
         QVERIFY(!QFile::exists(install("plugin")));
         QCOMPARE(listing(m_strRoot + "/Updater"), QStringList{"Zentrovia-new"});
 
@@ -190,7 +185,7 @@ private slots:
         QSignalSpy again(m_pEngine.get(), &QQmlEngine::quit);
         click(item("okButton"));
         QCOMPARE(again.count(), 1);
-        QCOMPARE(readFile(install("Zentrovia")), QByteArray("version 3"));
+        QCOMPARE(TestFiles::read(install("Zentrovia")), QByteArray("version 3"));
     }
 
     void filesNotRolledBackAreNamed()
@@ -212,7 +207,7 @@ private slots:
         QQuickItem* pList = item("failedList");
         QCOMPARE(pList->property("count").toInt(), 2);
         QCOMPARE(app()->failedFiles(), (QStringList{"Vostrel", "libgone.so"}));
-        QCOMPARE(readFile(install("Zentrovia")), QByteArray("version 3"));
+        QCOMPARE(TestFiles::read(install("Zentrovia")), QByteArray("version 3"));
         QCOMPARE(listing(m_strRoot + "/Updater"), (QStringList{"Vostrel-old", "libgone.so-old"}));
         screenshot("quillane_failures");
 
@@ -247,7 +242,7 @@ private slots:
         QVERIFY(pAction);
         pAction->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(quit.count(), 1);
-        QCOMPARE(readFile(install("Zentrovia")), QByteArray("version 4"));
+        QCOMPARE(TestFiles::read(install("Zentrovia")), QByteArray("version 4"));
     }
 
     void oneInstanceAtATime()

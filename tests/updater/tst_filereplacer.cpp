@@ -1,17 +1,12 @@
 #include "filereplacer.h"
 #include "testenvironment.h"
+#include "testfiles.h"
 
 #include <QtTest>
 
 #include <sys/stat.h>
 
 namespace {
-
-QByteArray readFile(const QString& strPath)
-{
-    QFile file(strPath);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 int modeOf(const QString& strPath)
 {
@@ -112,8 +107,8 @@ private slots:
         write(install("a"), "first", 0755);
         write(updater("b"), "second", 0640);
         QVERIFY(FileReplacer::swapFileContents(install("a"), updater("b")));
-        QCOMPARE(readFile(install("a")), QByteArray("second"));
-        QCOMPARE(readFile(updater("b")), QByteArray("first"));
+        QCOMPARE(TestFiles::read(install("a")), QByteArray("second"));
+        QCOMPARE(TestFiles::read(updater("b")), QByteArray("first"));
         // The permission bits go with the content.
         QCOMPARE(modeOf(install("a")), 0640);
         QCOMPARE(modeOf(updater("b")), 0755);
@@ -125,12 +120,12 @@ private slots:
     {
         write(updater("a"), "only", 0750);
         QVERIFY(FileReplacer::swapFileContents(updater("a"), install("a")));
-        QCOMPARE(readFile(install("a")), QByteArray("only"));
-        QCOMPARE(readFile(updater("a")), QByteArray("only"));
+        QCOMPARE(TestFiles::read(install("a")), QByteArray("only"));
+        QCOMPARE(TestFiles::read(updater("a")), QByteArray("only"));
         QCOMPARE(modeOf(install("a")), 0750);
 
         QVERIFY(!FileReplacer::swapFileContents(updater("missing"), install("a")));
-        QCOMPARE(readFile(install("a")), QByteArray("only"));
+        QCOMPARE(TestFiles::read(install("a")), QByteArray("only"));
     }
 
     void failedSwapChangesNothing()
@@ -139,7 +134,7 @@ private slots:
         write(updater("a"), "content");
         QVERIFY(QDir().mkpath(install("a/inside")));
         QVERIFY(!FileReplacer::swapFileContents(updater("a"), install("a")));
-        QCOMPARE(readFile(updater("a")), QByteArray("content"));
+        QCOMPARE(TestFiles::read(updater("a")), QByteArray("content"));
         QVERIFY(QFileInfo(install("a")).isDir());
         QCOMPARE(listing(updater()), QStringList{"a"});
         QCOMPARE(listing(install()), (QStringList{"Updater", "a"}));
@@ -153,8 +148,8 @@ private slots:
         QVERIFY(!FileReplacer::swapFiles(install("a"), updater("a-old")));
         write(install("a"), "new");
         QVERIFY(FileReplacer::swapFiles(updater("a-old"), install("a")));
-        QCOMPARE(readFile(install("a")), QByteArray("old"));
-        QCOMPARE(readFile(updater("a-old")), QByteArray("new"));
+        QCOMPARE(TestFiles::read(install("a")), QByteArray("old"));
+        QCOMPARE(TestFiles::read(updater("a-old")), QByteArray("new"));
     }
 
     void installFileKeepsAProgramExecutable()
@@ -162,9 +157,9 @@ private slots:
         write(install("Vostrel"), "old program", 0755);
         write(updater("Vostrel-new"), "new program", 0644); // as unpacked from an archive without modes
         QVERIFY(FileReplacer::installFile(updater("Vostrel-new"), install("Vostrel")));
-        QCOMPARE(readFile(install("Vostrel")), QByteArray("new program"));
+        QCOMPARE(TestFiles::read(install("Vostrel")), QByteArray("new program"));
         QCOMPARE(modeOf(install("Vostrel")), 0755);
-        QCOMPARE(readFile(updater("Vostrel-new")), QByteArray("new program"));
+        QCOMPARE(TestFiles::read(updater("Vostrel-new")), QByteArray("new program"));
         QCOMPARE(listing(install()), (QStringList{"Updater", "Vostrel"}));
     }
 
@@ -175,8 +170,8 @@ private slots:
         write(updater("source"), "new");
         QVERIFY(FileReplacer::installFile(updater("source"), install("target")));
         QVERIFY(!QFileInfo(install("target")).isSymLink());
-        QCOMPARE(readFile(install("victim")), QByteArray("precious"));
-        QCOMPARE(readFile(install("target")), QByteArray("new"));
+        QCOMPARE(TestFiles::read(install("victim")), QByteArray("precious"));
+        QCOMPARE(TestFiles::read(install("target")), QByteArray("new"));
     }
 
     void replaceNewFiles()
@@ -196,17 +191,17 @@ private slots:
         QVERIFY(replacer.replaceNewFiles(updater(), &failed));
         QCOMPARE(failed, QStringList());
 
-        QCOMPARE(readFile(install("Zentrovia")), QByteArray("new main"));
-        QCOMPARE(readFile(updater("Zentrovia-old")), QByteArray("old main"));
+        QCOMPARE(TestFiles::read(install("Zentrovia")), QByteArray("new main"));
+        QCOMPARE(TestFiles::read(updater("Zentrovia-old")), QByteArray("old main"));
         QCOMPARE(modeOf(install("Zentrovia")), 0755);
         QCOMPARE(modeOf(updater("Zentrovia-old")), 0755);
-        QCOMPARE(readFile(install("lib.so")), QByteArray("new lib"));
-        QCOMPARE(readFile(updater("lib.so-old")), QByteArray("old lib"));
-        QCOMPARE(readFile(install("readme.txt")), QByteArray("added"));
-        QCOMPARE(readFile(install("a-new")), QByteArray("its name ends in -new"));
+        QCOMPARE(TestFiles::read(install("lib.so")), QByteArray("new lib"));
+        QCOMPARE(TestFiles::read(updater("lib.so-old")), QByteArray("old lib"));
+        QCOMPARE(TestFiles::read(install("readme.txt")), QByteArray("added"));
+        QCOMPARE(TestFiles::read(install("a-new")), QByteArray("its name ends in -new"));
         // An added file has nothing to go back to: it is marked as added, not "restored".
-        QCOMPARE(readFile(updater("readme.txt-added")), QByteArray());
-        QCOMPARE(readFile(updater("Updater")), QByteArray("running updater"));
+        QCOMPARE(TestFiles::read(updater("readme.txt-added")), QByteArray());
+        QCOMPARE(TestFiles::read(updater("Updater")), QByteArray("running updater"));
         QCOMPARE(listing(updater()),
                  (QStringList{"Updater", "Updater-new", "Zentrovia-old", "a-new-added", "lib.so-old", "readme.txt-added"}));
         QCOMPARE(listing(install()), (QStringList{"Updater", "Zentrovia", "a-new", "lib.so", "readme.txt"}));
@@ -222,9 +217,9 @@ private slots:
         write(updater("readme.txt-new"), "second version");
         FileReplacer replacer;
         QVERIFY(replacer.replaceNewFiles(updater()));
-        QCOMPARE(readFile(updater("readme.txt-old")), QByteArray("added by the last update"));
+        QCOMPARE(TestFiles::read(updater("readme.txt-old")), QByteArray("added by the last update"));
         QVERIFY(!QFile::exists(updater("readme.txt-added")));
-        QCOMPARE(readFile(install("readme.txt")), QByteArray("second version"));
+        QCOMPARE(TestFiles::read(install("readme.txt")), QByteArray("second version"));
     }
 
     void failedReplacementKeepsBothFiles()
@@ -240,10 +235,10 @@ private slots:
         QStringList failed;
         QVERIFY(replacer.replaceNewFiles(updater(), &failed));
         QCOMPARE(failed, QStringList{"X"});
-        QCOMPARE(readFile(updater("X-new")), QByteArray("new X"));
-        QCOMPARE(readFile(updater("X-old")), QByteArray("backup of X"));
+        QCOMPARE(TestFiles::read(updater("X-new")), QByteArray("new X"));
+        QCOMPARE(TestFiles::read(updater("X-old")), QByteArray("backup of X"));
         QVERIFY(QFileInfo(install("X")).isDir());
-        QCOMPARE(readFile(install("Y")), QByteArray("new Y"));
+        QCOMPARE(TestFiles::read(install("Y")), QByteArray("new Y"));
         QCOMPARE(listing(updater()), (QStringList{"X-new", "X-old", "Y-old"}));
         // It still waits for the next run.
         QVERIFY(FileReplacer::hasPendingUpdate(updater()));
@@ -262,7 +257,7 @@ private slots:
         QStringList failed;
         QVERIFY(replacer.rollbackOldFiles(updater(), &failed));
         QCOMPARE(failed, QStringList{"gone"});
-        QCOMPARE(readFile(install("Zentrovia")), QByteArray("old main"));
+        QCOMPARE(TestFiles::read(install("Zentrovia")), QByteArray("old main"));
         QCOMPARE(modeOf(install("Zentrovia")), 0700);
         QVERIFY(!QFile::exists(install("readme.txt")));
         QCOMPARE(listing(updater()), (QStringList{"Zentrovia-new", "gone-old"}));
@@ -272,7 +267,7 @@ private slots:
         failed.clear();
         QVERIFY(replacer.rollbackOldFiles(updater(), &failed));
         QCOMPARE(failed, QStringList{"gone"});
-        QCOMPARE(readFile(install("Zentrovia")), QByteArray("old main"));
+        QCOMPARE(TestFiles::read(install("Zentrovia")), QByteArray("old main"));
         QFile::remove(updater("gone-old"));
         failed.clear();
         QVERIFY(!replacer.rollbackOldFiles(updater(), &failed));
@@ -287,7 +282,7 @@ private slots:
         FileReplacer replacer;
         QVERIFY(replacer.replaceNewFiles(updater()));
         QVERIFY(replacer.rollbackOldFiles(updater()));
-        QCOMPARE(readFile(install("Zentrovia")), QByteArray("version 3"));
+        QCOMPARE(TestFiles::read(install("Zentrovia")), QByteArray("version 3"));
         QVERIFY(!QFile::exists(install("plugin")));
         QCOMPARE(listing(updater()), QStringList());
         QCOMPARE(listing(install()), (QStringList{"Updater", "Zentrovia"}));

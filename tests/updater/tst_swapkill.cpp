@@ -1,5 +1,6 @@
 #include "filereplacer.h"
 #include "testenvironment.h"
+#include "testfiles.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -19,12 +20,6 @@ const QList<Swapped> kFiles = {
     {"plugin", QByteArray(), "added by the update"},
     {"readme", "old readme", "new readme"},
 };
-
-QByteArray readFile(const QString& strPath)
-{
-    QFile file(strPath);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 
@@ -92,7 +87,7 @@ class TestSwapKill : public QObject
     {
         QStringList holders;
         for (const QString& strPath : paths) {
-            if (QFile::exists(strPath) && readFile(strPath) == content)
+            if (QFile::exists(strPath) && TestFiles::read(strPath) == content)
                 holders << strPath;
         }
         return holders;
@@ -105,7 +100,7 @@ class TestSwapKill : public QObject
             QVERIFY2(contentsHolding(file.after, {install(file.name), strNew}).size() >= 1,
                      qPrintable(QString("%1: new content lost after step %2").arg(file.name).arg(nStep)));
             if (QFile::exists(strNew))
-                QVERIFY2(readFile(strNew) == file.after,
+                QVERIFY2(TestFiles::read(strNew) == file.after,
                          qPrintable(QString("%1-new holds other content after step %2").arg(file.name).arg(nStep)));
             if (!file.before.isNull()) {
                 const QStringList places{install(file.name), updater(file.name + "-old.pending"), updater(file.name + "-old")};
@@ -118,13 +113,13 @@ class TestSwapKill : public QObject
     void checkCompleted()
     {
         for (const Swapped& file : kFiles) {
-            QCOMPARE(readFile(install(file.name)), file.after);
+            QCOMPARE(TestFiles::read(install(file.name)), file.after);
             QVERIFY(!QFile::exists(updater(file.name + "-new")));
             if (file.before.isNull()) {
                 QVERIFY(QFile::exists(updater(file.name + "-added")));
                 QVERIFY(!QFile::exists(updater(file.name + "-old")));
             } else {
-                QCOMPARE(readFile(updater(file.name + "-old")), file.before);
+                QCOMPARE(TestFiles::read(updater(file.name + "-old")), file.before);
                 QVERIFY(!QFile::exists(updater(file.name + "-added")));
             }
         }
@@ -169,7 +164,7 @@ private slots:
             for (const Swapped& file : kFiles) {
                 QCOMPARE(QFile::exists(install(file.name)), !file.before.isNull());
                 if (!file.before.isNull())
-                    QCOMPARE(readFile(install(file.name)), file.before);
+                    QCOMPARE(TestFiles::read(install(file.name)), file.before);
             }
         }
     }

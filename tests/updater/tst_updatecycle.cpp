@@ -1,4 +1,5 @@
 #include "testenvironment.h"
+#include "testfiles.h"
 #include "testhttpserver.h"
 
 #include <private/qzipwriter_p.h>
@@ -16,29 +17,6 @@ namespace {
 
 constexpr quint16 kUpdaterPort = 19681;
 constexpr quint16 kMainProgramPort = 19682;
-
-quint32 jamcrc(const QByteArray& data)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char c : data) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-    }
-    return crc;
-}
-
-QByteArray readFile(const QString& strPath)
-{
-    QFile file(strPath);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool writeFile(const QString& strPath, const QByteArray& data)
-{
-    QFile file(strPath);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
-}
 
 // The texts of the Updater log's entries.
 QStringList logEntries(const QByteArray& log)
@@ -68,8 +46,8 @@ public:
     QString root() const { return m_dir.path(); }
     QString updaterDir() const { return m_dir.filePath("Updater"); }
     QString path(const QString& strRelative) const { return m_dir.filePath(strRelative); }
-    QByteArray read(const QString& strRelative) const { return readFile(path(strRelative)); }
-    bool write(const QString& strRelative, const QByteArray& data) const { return writeFile(path(strRelative), data); }
+    QByteArray read(const QString& strRelative) const { return TestFiles::read(path(strRelative)); }
+    bool write(const QString& strRelative, const QByteArray& data) const { return TestFiles::write(path(strRelative), data); }
     bool exists(const QString& strRelative) const { return QFile::exists(path(strRelative)); }
 
     // The stand-in as the program strName of the installation folder.
@@ -91,7 +69,7 @@ private:
 QByteArray standInVersion(const QByteArray& version)
 {
     // Data after the program's end does not change what it does.
-    return readFile(QStringLiteral(STANDIN_BINARY)) + "\nversion " + version + "\n";
+    return TestFiles::read(QStringLiteral(STANDIN_BINARY)) + "\nversion " + version + "\n";
 }
 
 } // namespace
@@ -126,7 +104,7 @@ class TestUpdateCycle : public QObject
                                                            "\"url\":\"%2\",\"version\":%3,\"hash\":%4}")
                                                        .arg(strName, url("/update.zip"))
                                                        .arg(nVersion)
-                                                       .arg(jamcrc(zip))
+                                                       .arg(TestFiles::jamcrc(zip))
                                                        .toUtf8()));
         m_server.route("/update.zip", HttpResponse::text(200, zip, "application/zip"));
     }
@@ -136,7 +114,7 @@ class TestUpdateCycle : public QObject
     {
         QTemporaryDir source;
         for (auto it = files.cbegin(); it != files.cend(); ++it) {
-            writeFile(source.filePath(it.key()), it.value());
+            TestFiles::write(source.filePath(it.key()), it.value());
             QFile::setPermissions(source.filePath(it.key()), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
                                       | QFile::ReadOther
                                       | (executables.contains(it.key()) ? QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther
@@ -147,7 +125,7 @@ class TestUpdateCycle : public QObject
         zip.start("zip", QStringList{"-q", source.filePath("update.zip")} + files.keys());
         if (!zip.waitForFinished(20000) || zip.exitCode() != 0)
             return QByteArray();
-        return readFile(source.filePath("update.zip"));
+        return TestFiles::read(source.filePath("update.zip"));
     }
 
     // Starts a stand-in of the installation and waits until it has recorded its start.
@@ -244,7 +222,7 @@ class TestUpdateCycle : public QObject
     }
 
     // The content of the program that the process runs.
-    static QByteArray runningContent(qint64 nPid) { return readFile(QString("/proc/%1/exe").arg(nPid)); }
+    static QByteArray runningContent(qint64 nPid) { return TestFiles::read(QString("/proc/%1/exe").arg(nPid)); }
 
     static qint64 runningPid(const Installation& installation, const QString& strName)
     {
@@ -466,7 +444,7 @@ private slots:
         QCOMPARE(downloads(), 0);
         const QString strWhy = QString("version 4 (archive %1) is not downloaded again: its archive could not be "
                                        "unpacked (unsafe entry name: ../escaped)")
-                                   .arg(jamcrc(hostile));
+                                   .arg(TestFiles::jamcrc(hostile));
         QVERIFY2(second.output.contains(strWhy), qPrintable(second.output));
         QVERIFY(logEntries(installation.read("Updater/Updatalog.txt")).contains(strWhy));
         QCOMPARE(installation.starts(), afterFirst);

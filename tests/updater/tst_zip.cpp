@@ -1,4 +1,5 @@
 #include "testenvironment.h"
+#include "testfiles.h"
 #include "zip.h"
 #include "zipresponse.h"
 
@@ -96,19 +97,6 @@ class TestZip : public QObject
 
     QString zipPath() const { return m_dir + "/update.zip"; }
 
-    void writeFile(const QString& strPath, const QByteArray& data)
-    {
-        QFile file(strPath);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(file.write(data), qint64(data.size()));
-    }
-
-    static QByteArray readFile(const QString& strPath)
-    {
-        QFile file(strPath);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
-
     // What the folder holds besides the archive, by name.
     static QStringList listing(const QString& strDir)
     {
@@ -144,7 +132,7 @@ class TestZip : public QObject
     {
         const QStringList before = listing(m_dir);
         const QStringList outside = listing(m_outside);
-        writeFile(zipPath(), zip);
+        QVERIFY(TestFiles::write(zipPath(), zip));
         const Result result = unpack();
         QVERIFY(result.finished);
         QVERIFY(!result.success);
@@ -174,21 +162,21 @@ private slots:
     void twoFilesBecomeNewFiles()
     {
         const QByteArray a = pattern(200000, 1), b = pattern(10, 2);
-        writeFile(zipPath(), archive({{"A", a}, {"B", b}}));
+        QVERIFY(TestFiles::write(zipPath(), archive({{"A", a}, {"B", b}})));
         const Result result = unpack();
         QVERIFY(result.finished);
         QVERIFY2(result.success, qPrintable(result.error));
         QVERIFY(result.onMainThread);
         QCOMPARE(result.progress, (QList<QList<int>>{{1, 2}, {2, 2}}));
         QCOMPARE(listing(m_dir), (QStringList{"A-new", "B-new"}));
-        QCOMPARE(readFile(m_dir + "/A-new"), a);
-        QCOMPARE(readFile(m_dir + "/B-new"), b);
+        QCOMPARE(TestFiles::read(m_dir + "/A-new"), a);
+        QCOMPARE(TestFiles::read(m_dir + "/B-new"), b);
         QVERIFY(!QFile::exists(zipPath()));
     }
 
     void emptyArchive()
     {
-        writeFile(zipPath(), archive({}));
+        QVERIFY(TestFiles::write(zipPath(), archive({})));
         const Result result = unpack();
         QVERIFY(result.success);
         QVERIFY(result.progress.isEmpty());
@@ -198,7 +186,7 @@ private slots:
 
     void foldersAndLinksProduceNothing()
     {
-        writeFile(zipPath(), archive({{"docs", {}, Entry::Folder}, {"A", "a"}, {"L", "/etc/passwd", Entry::Link}}));
+        QVERIFY(TestFiles::write(zipPath(), archive({{"docs", {}, Entry::Folder}, {"A", "a"}, {"L", "/etc/passwd", Entry::Link}})));
         const Result result = unpack();
         QVERIFY2(result.success, qPrintable(result.error));
         QCOMPARE(result.progress, (QList<QList<int>>{{1, 3}, {2, 3}, {3, 3}}));
@@ -209,8 +197,8 @@ private slots:
     {
         // Info-ZIP's zip, storing without compression, names in UTF-8.
         QTemporaryDir source;
-        writeFile(source.filePath("升级说明.txt"), "说明");
-        writeFile(source.filePath("data.bin"), pattern(70000, 3));
+        QVERIFY(TestFiles::write(source.filePath("升级说明.txt"), "说明"));
+        QVERIFY(TestFiles::write(source.filePath("data.bin"), pattern(70000, 3)));
         QProcess zip;
         zip.setWorkingDirectory(source.path());
         zip.start("zip", {"-q", "-0", zipPath(), "升级说明.txt", "data.bin"});
@@ -218,15 +206,15 @@ private slots:
         const Result result = unpack();
         QVERIFY2(result.success, qPrintable(result.error));
         QCOMPARE(listing(m_dir), (QStringList{"data.bin-new", "升级说明.txt-new"}));
-        QCOMPARE(readFile(m_dir + "/升级说明.txt-new"), QByteArray("说明"));
-        QCOMPARE(readFile(m_dir + "/data.bin-new"), pattern(70000, 3));
+        QCOMPARE(TestFiles::read(m_dir + "/升级说明.txt-new"), QByteArray("说明"));
+        QCOMPARE(TestFiles::read(m_dir + "/data.bin-new"), pattern(70000, 3));
     }
 
     void permissionBitsAreKept()
     {
         QTemporaryDir source;
-        writeFile(source.filePath("Vostrel"), pattern(5000, 4));
-        writeFile(source.filePath("notes.txt"), "notes");
+        QVERIFY(TestFiles::write(source.filePath("Vostrel"), pattern(5000, 4)));
+        QVERIFY(TestFiles::write(source.filePath("notes.txt"), "notes"));
         QVERIFY(::chmod(QFile::encodeName(source.filePath("Vostrel")).constData(), 0755) == 0);
         QVERIFY(::chmod(QFile::encodeName(source.filePath("notes.txt")).constData(), 0640) == 0);
         QProcess zip;
@@ -289,18 +277,18 @@ private slots:
     void plantedLinksAreNotFollowed()
     {
         // A link where a "-new" file is written, and a link posing as a folder.
-        writeFile(m_outside + "/victim", "precious");
+        QVERIFY(TestFiles::write(m_outside + "/victim", "precious"));
         QVERIFY(QFile::link(m_outside + "/victim", m_dir + "/A-new"));
         QVERIFY(QFile::link(m_outside, m_dir + "/sub"));
-        writeFile(zipPath(), archive({{"A", "new content"}}));
+        QVERIFY(TestFiles::write(zipPath(), archive({{"A", "new content"}})));
         const Result result = unpack();
         QVERIFY2(result.success, qPrintable(result.error));
-        QCOMPARE(readFile(m_outside + "/victim"), QByteArray("precious"));
+        QCOMPARE(TestFiles::read(m_outside + "/victim"), QByteArray("precious"));
         QVERIFY(!QFileInfo(m_dir + "/A-new").isSymLink());
-        QCOMPARE(readFile(m_dir + "/A-new"), QByteArray("new content"));
+        QCOMPARE(TestFiles::read(m_dir + "/A-new"), QByteArray("new content"));
 
         expectRefused(archive({{"sub/victim", "overwritten"}}), QStringLiteral("entry inside a folder"));
-        QCOMPARE(readFile(m_outside + "/victim"), QByteArray("precious"));
+        QCOMPARE(TestFiles::read(m_outside + "/victim"), QByteArray("precious"));
     }
 
     void damagedArchives_data()
@@ -336,9 +324,9 @@ private slots:
         QFETCH(QByteArray, zip);
         QFETCH(QString, error);
         // What an earlier run left waiting stays as it was.
-        writeFile(m_dir + "/first-new", "waiting from before");
+        QVERIFY(TestFiles::write(m_dir + "/first-new", "waiting from before"));
         expectRefused(zip, error);
-        QCOMPARE(readFile(m_dir + "/first-new"), QByteArray("waiting from before"));
+        QCOMPARE(TestFiles::read(m_dir + "/first-new"), QByteArray("waiting from before"));
     }
 
     void missingArchive()
@@ -352,7 +340,7 @@ private slots:
     {
         // The target of the second file cannot be created: a folder holds its name.
         QVERIFY(QDir().mkpath(m_dir + "/B-new/inside"));
-        writeFile(zipPath(), archive({{"A", "a"}, {"B", "b"}}));
+        QVERIFY(TestFiles::write(zipPath(), archive({{"A", "a"}, {"B", "b"}})));
         const Result result = unpack();
         QVERIFY(!result.success);
         QVERIFY2(result.error.startsWith("cannot"), qPrintable(result.error));
@@ -390,8 +378,8 @@ private slots:
     void compressedArchiveUnpacksAgain()
     {
         QTemporaryDir source;
-        writeFile(source.filePath("one"), pattern(4000, 7));
-        writeFile(source.filePath("two"), "2");
+        QVERIFY(TestFiles::write(source.filePath("one"), pattern(4000, 7)));
+        QVERIFY(TestFiles::write(source.filePath("two"), "2"));
         ZipResponse* response = Zip::compressAsync(source.path(), {"one", source.filePath("two"), "absent"}, zipPath());
         QSignalSpy finished(response, &ZipResponse::finished);
         QSignalSpy progress(response, &ZipResponse::progress);
@@ -403,7 +391,7 @@ private slots:
         const Result result = unpack();
         QVERIFY2(result.success, qPrintable(result.error));
         QCOMPARE(listing(m_dir), (QStringList{"one-new", "two-new"}));
-        QCOMPARE(readFile(m_dir + "/one-new"), pattern(4000, 7));
+        QCOMPARE(TestFiles::read(m_dir + "/one-new"), pattern(4000, 7));
     }
 };
 

@@ -42,9 +42,9 @@ public:
     void startDownload();
     // Hands the verified archive "update.zip" of the Updater folder to the unpacking.
     void unpackUpdate();
-    // Ends the run. With restart, or when the main program agreed to the update and quit,
-    // first starts again (at most once per process) the programs that ended for the update:
-    // the main program that agreed, the program that the replacement ended.
+    // Ends the run, first starting again (at most once per process) what ended for the
+    // update: the main program when it agreed and quit, the updated program when the
+    // replacement ended it. Nothing else is started, whatever restart asks for.
     void finishUpdate(bool restart);
     // Replaces the waiting files after max(startTime, 200) ms, then ends the run.
     void scheduleReplace();

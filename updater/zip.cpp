@@ -9,7 +9,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QMutex>
 #include <QSet>
 #include <QTemporaryFile>
@@ -23,7 +22,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <memory>
 #include <vector>
 
 namespace {
@@ -37,7 +35,6 @@ constexpr int kLocalHeaderSize = 30;
 constexpr int kCentralHeaderSize = 46;
 constexpr int kEndSize = 22;
 constexpr int kMaxCommentSize = 0xFFFF;
-constexpr quint16 kUtf8Names = 0x0800;
 
 quint16 u16(const char* p)
 {
@@ -49,18 +46,11 @@ quint32 u32(const char* p)
     return qFromLittleEndian<quint32>(p);
 }
 
-// One entry of the central directory, as stored.
-struct RawEntry
-{
-    QByteArray name;
-    bool bUtf8 = false;
-};
-
 // Reads the names of the central directory as they are stored, which Qt's reader does not
 // show (it hides leading "/" and "." characters), and checks that the archive is whole:
 // its end record, its central directory and every entry's data lie inside the file. An
 // archive without entries is a file holding only the end record.
-bool readCatalogue(QFile& file, std::vector<RawEntry>& entries)
+bool readCatalogue(QFile& file, std::vector<QByteArray>& names)
 {
     const qint64 nSize = file.size();
     if (nSize < kEndSize)
@@ -101,7 +91,7 @@ bool readCatalogue(QFile& file, std::vector<RawEntry>& entries)
     if (dir.size() != int(nDirSize))
         return false;
     int nAt = 0;
-    entries.reserve(nCount);
+    names.reserve(nCount);
     for (int i = 0; i < nCount; ++i) {
         if (nAt + kCentralHeaderSize > dir.size())
             return false;
@@ -124,10 +114,7 @@ bool readCatalogue(QFile& file, std::vector<RawEntry>& entries)
         if (nDataEnd > nDirAt)
             return false;
 
-        RawEntry entry;
-        entry.name = QByteArray(h + kCentralHeaderSize, nNameSize);
-        entry.bUtf8 = (u16(h + 8) & kUtf8Names) != 0;
-        entries.push_back(entry);
+        names.emplace_back(h + kCentralHeaderSize, nNameSize);
         nAt += nRecordSize;
     }
     return true;
@@ -383,7 +370,7 @@ QString Zip::decompress(const QString& zip, const QString& dir, ZipResponse* pRe
     QFile file(zip);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("cannot open the archive");
-    std::vector<RawEntry> raw;
+    std::vector<QByteArray> raw;
     if (!readCatalogue(file, raw))
         return QLatin1String(kNotZip);
     if (raw.empty())
@@ -402,7 +389,7 @@ QString Zip::decompress(const QString& zip, const QString& dir, ZipResponse* pRe
     std::vector<FileJob> jobs;
     for (int i = 0; i < nTotal; ++i) {
         const QZipReader::FileInfo& info = infos.at(i);
-        const QByteArray& name = raw[std::size_t(i)].name;
+        const QByteArray& name = raw[std::size_t(i)];
         // A name ending in "/" is a folder, whatever its attributes say.
         const bool bFolder = info.isDir || name.endsWith('/');
         const QString strName = decodeName(name);

@@ -1,8 +1,13 @@
 #include "mainwindow.h"
 
 #include "carchivechecksum.h"
+#include "cfailedoffer.h"
+#include "cprocesslist.h"
 #include "cudpthread.h"
+#include "filereplacer.h"
 #include "updatedatagram.h"
+#include "zip.h"
+#include "zipresponse.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -15,6 +20,8 @@
 #include <QProcess>
 #include <QTimer>
 #include <QUrl>
+
+#include <climits>
 
 namespace {
 
@@ -41,6 +48,7 @@ MainWindow::MainWindow(int& argc, char** argv, int nWatchdogMs, int nStallMs)
     m_pUdpThread = new CUdpThread;
     connect(m_pUdpThread, &CUdpThread::downloadAgreed, this, &MainWindow::onDownloadAgreed);
     connect(m_pUdpThread, &CUdpThread::finishRequested, this, [this] { finishUpdate(false); });
+    m_pFileReplacer = new FileReplacer;
     m_pConfDir = new QString(m_strAppDir);
 
     loadConfigAndCheck();
@@ -55,6 +63,7 @@ MainWindow::MainWindow(int& argc, char** argv, int nWatchdogMs, int nStallMs)
 MainWindow::~MainWindow()
 {
     delete m_pUdpThread;
+    delete m_pFileReplacer;
     delete m_pConfDir;
     delete m_pDownloadReply;
     // The last entries of the run are written before the process ends.
@@ -117,17 +126,38 @@ void MainWindow::onReplyFinished(QNetworkReply* reply)
             finishUpdate(false);
             return;
         }
-        if (m_config.silent != 0)
-            startDownload();
-        else
-            m_pUdpThread->sendQuery(QLatin1String(UpdateDatagram::kIsUpdated));
-        return;
+        if (takeUpOffer()) {
+            if (m_config.silent != 0)
+                startDownload();
+            else
+                m_pUdpThread->sendQuery(QLatin1String(UpdateDatagram::kIsUpdated));
+            return;
+        }
+    } else {
+        qDebug() << "不需要更新关闭update";
     }
 
-    qDebug() << "不需要更新关闭update";
-    // Files that an earlier run left waiting are swapped in by the replacement step, which
-    // this program does not carry yet; until it does, such a run simply ends.
+    // Files that an earlier run unpacked are swapped in now. The name chooses the program
+    // that is ended and started again, so it must name a file of the installation folder.
+    if (FileReplacer::hasPendingUpdate(m_strAppDir) && UpdateInfo::isPlainFileName(m_update.name)) {
+        QTimer::singleShot(1000, this, &MainWindow::stopAndReplace);
+        return;
+    }
     finishUpdate(false);
+}
+
+bool MainWindow::takeUpOffer()
+{
+    if (!CFailedOffer::matches(m_strAppDir, m_update.version, m_update.hash))
+        return true;
+    const QString strWhy = QStringLiteral("version %1 (archive %2) is not downloaded again: its archive "
+                                          "could not be unpacked (%3)")
+                               .arg(m_update.version)
+                               .arg(m_update.hash)
+                               .arg(CFailedOffer::reason(m_strAppDir));
+    m_log.appendLog(now(), strWhy);
+    qDebug().noquote() << strWhy;
+    return false;
 }
 
 void MainWindow::onDownloadAgreed()
@@ -206,20 +236,56 @@ void MainWindow::unpackUpdate()
 {
     const QString strZip = archivePath();
     m_log.appendLog(now(), QStringLiteral("dir1:") + strZip + QStringLiteral("\ndir2:") + m_strAppDir);
-    // Extracting the archive into "-new" files is not part of this program yet. Until it
-    // is, the verified archive stays in place and the run ends as after a failed
-    // extraction: the installed version stays recorded, so the next run tries again.
-    QTimer::singleShot(0, this, [this] { onCloseUpdateChanged(false); });
+    ZipResponse* pResponse = Zip::decompressionAsync(strZip, m_strAppDir);
+    connect(pResponse, &ZipResponse::finished, this, [this, pResponse](bool bSuccess) {
+        if (!bSuccess) {
+            // The same archive would fail again: that offer is not taken up again.
+            const QString strWhy = QStringLiteral("unpack failed: ") + pResponse->errorString();
+            m_log.appendLog(now(), strWhy);
+            qDebug().noquote() << strWhy;
+            CFailedOffer::record(m_strAppDir, m_update.version, m_update.hash, pResponse->errorString());
+        }
+        pResponse->deleteLater();
+        onCloseUpdateChanged(bSuccess);
+    });
 }
 
 void MainWindow::onCloseUpdateChanged(bool bSuccess)
 {
-    // Only a complete extraction makes the new version the installed one; after a failed
-    // one the next run offers the update again.
-    if (bSuccess)
+    // Only a complete extraction makes the new version the installed one.
+    if (bSuccess) {
         recordNewVersion();
+        CFailedOffer::clear(m_strAppDir);
+    }
     m_log.appendLog(now(), QStringLiteral("================") + m_update.name);
+    if (m_update.name == QLatin1String(kSameRunProgram) && FileReplacer::hasPendingUpdate(m_strAppDir)) {
+        QTimer::singleShot(1000, this, &MainWindow::stopAndReplace);
+        return;
+    }
     finishUpdate(m_config.silent == 0);
+}
+
+void MainWindow::stopAndReplace()
+{
+    // Only the copy of the program that this installation runs is ended, politely first.
+    m_bProgramEnded = true;
+    CProcessList::endExecutable(m_strParentDir + QLatin1Char('/') + m_update.name);
+    scheduleReplace();
+}
+
+void MainWindow::scheduleReplace()
+{
+    const quint32 nDelayMs = qBound<quint32>(200, m_config.startTime, INT_MAX);
+    QTimer::singleShot(int(nDelayMs), this, [this] {
+        QStringList failed;
+        m_pFileReplacer->replaceNewFiles(m_strAppDir, &failed);
+        if (!failed.isEmpty()) {
+            const QString strWhy = QStringLiteral("not replaced, still waiting: ") + failed.join(QStringLiteral(", "));
+            m_log.appendLog(now(), strWhy);
+            qDebug().noquote() << strWhy;
+        }
+        finishUpdate(true);
+    });
 }
 
 void MainWindow::recordNewVersion()
@@ -229,11 +295,19 @@ void MainWindow::recordNewVersion()
 
 void MainWindow::finishUpdate(bool restart)
 {
-    if ((restart || m_bAppAgreed) && m_bRestartPending) {
+    // Whichever way the run ends, what ended for the update runs again: the main program
+    // when it agreed and quit, the updated program when the replacement ended it. A program
+    // that did not end is not started a second time, whatever restart asks for.
+    Q_UNUSED(restart)
+    if (m_bRestartPending && (m_bAppAgreed || m_bProgramEnded)) {
         m_bRestartPending = false;
-        if (UpdateInfo::isPlainFileName(m_update.name))
-            QProcess::startDetached(m_strParentDir + QLatin1Char('/') + m_update.name,
-                                    QStringList());
+        QStringList programs;
+        if (m_bAppAgreed)
+            programs << QLatin1String(kMainProgram);
+        if (m_bProgramEnded && UpdateInfo::isPlainFileName(m_update.name) && !programs.contains(m_update.name))
+            programs << m_update.name;
+        for (const QString& strProgram : qAsConst(programs))
+            QProcess::startDetached(m_strParentDir + QLatin1Char('/') + strProgram, QStringList());
     }
     quit();
 }

@@ -10,6 +10,7 @@
 #include <QPointer>
 
 class CUdpThread;
+class FileReplacer;
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -24,6 +25,9 @@ class MainWindow : public QGuiApplication
 public:
     static constexpr int kWatchdogMs = 480000; // a run ends at the latest this long after start
     static constexpr int kStallMs = 60000;     // ...unless a download received data this recently
+    static constexpr const char* kMainProgram = "Zentrovia"; // answers on the update channel
+    // The program whose files are replaced in the run that unpacked them.
+    static constexpr const char* kSameRunProgram = "Vostrel";
 
     MainWindow(int& argc, char** argv, int nWatchdogMs = kWatchdogMs, int nStallMs = kStallMs);
     ~MainWindow() override;
@@ -38,9 +42,12 @@ public:
     void startDownload();
     // Hands the verified archive "update.zip" of the Updater folder to the unpacking.
     void unpackUpdate();
-    // Ends the run; starts the updated program first when restart is asked for or when the
-    // main program agreed to the update and quit (at most once per process).
+    // Ends the run, first starting again (at most once per process) what ended for the
+    // update: the main program when it agreed and quit, the updated program when the
+    // replacement ended it. Nothing else is started, whatever restart asks for.
     void finishUpdate(bool restart);
+    // Replaces the waiting files after max(startTime, 200) ms, then ends the run.
+    void scheduleReplace();
 
 signals:
     void progressChanged();
@@ -58,8 +65,14 @@ private:
     // Records the offered version as installed in "Update.conf".
     void recordNewVersion();
     void onDownloadAgreed();
+    // Ends the updated program, then schedules the replacement of its files.
+    void stopAndReplace();
+    // Whether the offered update is to be downloaded now; not when its archive failed to
+    // unpack before (logged).
+    bool takeUpOffer();
 
     CUdpThread* m_pUdpThread = nullptr;
+    FileReplacer* m_pFileReplacer = nullptr;
     QString* m_pConfDir = nullptr; // the folder whose "Update.conf" is read and written
     QNetworkAccessManager* m_pCheckManager = nullptr;
     QNetworkAccessManager* m_pDownloadManager = nullptr;
@@ -75,6 +88,7 @@ private:
     int m_nDownloadFailures = 0; // never reset: one run downloads at most once, with retries
     bool m_bAppAgreed = false;   // the main program agreed and quit: it must run again
     bool m_bRestartPending = true;
+    bool m_bProgramEnded = false; // the replacement ended the updated program
 };
 
 #endif

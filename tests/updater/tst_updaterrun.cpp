@@ -221,9 +221,10 @@ class TestUpdaterRun : public QObject
 
     static QStringList handOverLog(const Installation& installation)
     {
+        // The archive these runs download is not a ZIP archive: its unpacking fails.
         const QString strDir = installation.updaterDir();
-        return {"===== 00000", "===== 22222222",
-                "dir1:" + strDir + "/update.zip\ndir2:" + strDir, "================Zentrovia"};
+        return {"===== 00000", "===== 22222222", "dir1:" + strDir + "/update.zip\ndir2:" + strDir,
+                "unpack failed: not a ZIP archive, or a truncated one", "================Zentrovia"};
     }
 
     int requestsFor(const QByteArray& path) const
@@ -401,8 +402,8 @@ private slots:
         QCOMPARE(requests[1].target, QByteArray("/update.zip"));
         QVERIFY(result.output.contains("versionNumber: 3 4 " + hashOf(m_archive)));
 
-        // Downloaded, verified and handed to the unpacking.
-        QVERIFY(installation.read("Updater/update.zip") == m_archive);
+        // Downloaded, verified and handed to the unpacking, which deletes the archive.
+        QVERIFY(!installation.exists("Updater/update.zip"));
         const QByteArray log = installation.read("Updater/Updatalog.txt");
         QCOMPARE(logEntries(log), handOverLog(installation));
         const QRegularExpression stamp("\\[(\\d+)-(\\d+)-(\\d+) (\\d+):(\\d+):(\\d+)\\]");
@@ -447,7 +448,7 @@ private slots:
         QVERIFY2(question.match(QString::fromUtf8(m_questions[0])).hasMatch(), m_questions[0].constData());
 
         QCOMPARE(requestsFor("/update.zip"), 1);
-        QVERIFY(installation.read("Updater/update.zip") == m_archive);
+        QVERIFY(!installation.exists("Updater/update.zip"));
         QCOMPARE(logEntries(installation.read("Updater/Updatalog.txt")), handOverLog(installation));
         // The main program quit when it agreed; it runs again once the Updater is done.
         QCOMPARE(restartsAfter(installation, 1), 1);
@@ -575,8 +576,10 @@ private slots:
         const RunResult result = run(installation);
         QVERIFY(result.finished);
         QCOMPARE(result.exitCode, 0);
-        QVERIFY(installation.read("Updater/update.zip") == served);
-        QVERIFY(installation.exists("Updater/update.zip"));
+        // A verified archive is unpacked and then deleted; a rejected one stays.
+        QCOMPARE(installation.exists("Updater/update.zip"), !mismatch.isEmpty());
+        if (!mismatch.isEmpty())
+            QVERIFY(installation.read("Updater/update.zip") == served);
         QCOMPARE(installation.read("Updater/Update.conf"), config);
         const QStringList entries = logEntries(installation.read("Updater/Updatalog.txt"));
         if (mismatch.isEmpty()) {
@@ -675,7 +678,7 @@ private slots:
         QVERIFY(result.finished);
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(tls.requestCount(), 2);
-        QVERIFY(installation.read("Updater/update.zip") == m_archive);
+        QVERIFY(!installation.exists("Updater/update.zip"));
         QCOMPARE(logEntries(installation.read("Updater/Updatalog.txt")), handOverLog(installation));
     }
 

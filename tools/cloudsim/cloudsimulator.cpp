@@ -204,6 +204,18 @@ void CloudSimulator::failUploads(int nCount, int nStatus)
     m_nFailStatus = nStatus;
 }
 
+void CloudSimulator::setSongAnswerDelay(const std::function<int(const HttpRequest&)>& delay)
+{
+    QMutexLocker lock(&m_mutex);
+    m_songDelay = delay;
+}
+
+void CloudSimulator::answerSongsInCatalogueOrder(bool bCatalogueOrder)
+{
+    QMutexLocker lock(&m_mutex);
+    m_bSongsInCatalogueOrder = bCatalogueOrder;
+}
+
 void CloudSimulator::clearRequests()
 {
     QMutexLocker lock(&m_logMutex);
@@ -453,9 +465,17 @@ CloudSimulator::Answer CloudSimulator::songPage(const HttpRequest& request, cons
         error.insert(QStringLiteral("errMsg"), QStringLiteral("wrong HTTP method"));
         return {jsonResponse(error, 405), QStringLiteral("song page refused: wrong HTTP method")};
     }
+    QMutexLocker lock(&m_mutex);
+    Answer answer = songAnswer(request, page);
+    if (m_songDelay)
+        answer.response.delayMs = qMax(0, m_songDelay(request));
+    return answer;
+}
+
+CloudSimulator::Answer CloudSimulator::songAnswer(const HttpRequest& request, const QByteArray& page) const
+{
     const QUrlQuery query = request.query();
     const QByteArray itemListType = "text/plain; charset=utf-8";
-    QMutexLocker lock(&m_mutex);
     if (page == "query.html") {
         const QString strText = value(query, QStringLiteral("fuzzy"));
         const QList<CatalogueSong> found = m_songs.search(strText);
@@ -467,7 +487,8 @@ CloudSimulator::Answer CloudSimulator::songPage(const HttpRequest& request, cons
                 QStringLiteral("search \"%1\": %2 songs").arg(strText, QString::number(found.size()))};
     }
     if (page == "code2info.html") {
-        const QList<CatalogueSong> found = m_songs.byIds(value(query, QStringLiteral("id")));
+        const QList<CatalogueSong> found =
+            m_songs.byIds(value(query, QStringLiteral("id")), m_bSongsInCatalogueOrder);
         return {HttpResponse::text(200, SongCatalogue::toItemList(found), itemListType),
                 QStringLiteral("song information: %1 songs").arg(found.size())};
     }

@@ -82,13 +82,17 @@ QStringList names(int nFirst, int nLast)
     return list;
 }
 
-// The catalogue text a request carried: the ids, the search text or the spoken request.
+// The catalogue text a request carried (the ids, the search text or the spoken request), as
+// a web server reads it: a bare "+" is a space there.
 QString catalogueText(const HttpRequest& request)
 {
     const QUrlQuery query = request.query();
     for (const char* pszKey : {"id", "fuzzy", "text"}) {
-        if (query.hasQueryItem(QLatin1String(pszKey)))
-            return query.queryItemValue(QLatin1String(pszKey), QUrl::FullyDecoded);
+        if (!query.hasQueryItem(QLatin1String(pszKey)))
+            continue;
+        QByteArray encoded = query.queryItemValue(QLatin1String(pszKey), QUrl::FullyEncoded).toLatin1();
+        encoded.replace('+', ' ');
+        return QString::fromUtf8(QByteArray::fromPercentEncoding(encoded));
     }
     return QString();
 }

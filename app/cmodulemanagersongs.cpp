@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kSongRequestTimeoutMs = 6000;
@@ -31,16 +33,16 @@ bool fillDetails(std::vector<SongInfo>& list, const std::vector<SongInfo>& descr
 {
     bool bFilled = false;
     for (SongInfo& entry : list) {
-        if (entry.hasDetails)
+        quint64 nId = 0;
+        if (entry.hasDetails || !SongQuery::parseSongId(entry.idText, &nId))
             continue;
-        for (const SongInfo& song : described) {
-            if (sameSong(entry, song)) {
-                const QString strIdText = entry.idText;
-                entry = song;
-                entry.idText = strIdText;
-                bFilled = true;
-                break;
-            }
+        const auto it = std::find_if(described.begin(), described.end(),
+                                     [nId](const SongInfo& song) { return song.songId == nId; });
+        if (it != described.end()) {
+            const QString strIdText = entry.idText;
+            entry = *it;
+            entry.idText = strIdText;
+            bFilled = true;
         }
     }
     return bFilled;

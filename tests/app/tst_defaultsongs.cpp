@@ -395,7 +395,7 @@ private slots:
     {
         QFETCH(bool, mediaServer);
         CModuleManager* pManager = manager(mediaServer);
-        delayAnswers({{QStringLiteral("7,8,9"), 800}});
+        delayAnswers({{QStringLiteral("7,8,9"), 2000}});
         pManager->querySongBySongId(QStringLiteral("7,8,9"));
         pManager->setIsDefaultSongList(false);
         pManager->searchSong(QStringLiteral("abc"));

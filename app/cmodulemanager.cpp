@@ -316,6 +316,11 @@ void CModuleManager::onQueryCompleted(bool bOk, QHttpClient* pHttpQuery)
     case KindCloudData:
         onCloudDataReply(bOk, pHttpQuery->readAll(body));
         break;
+    case KindSongById:
+    case KindSongSearch:
+        if (bOk && isCurrentSongQuery(pHttpQuery))
+            onSongReply(pHttpQuery->readAll(body), pHttpQuery->tag());
+        break;
     default:
         // Commands and song replies are handled by their own features; other kinds carry
         // nothing for the manager.

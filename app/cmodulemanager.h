@@ -22,6 +22,7 @@ struct AppSettings;
 class CMainApp;
 class QHttpClient;
 class QScreen;
+class QUrl;
 
 // The object the QML scene sees as "manager": owns the six device modules and the edited
 // copy of the open module's templates, finds the venue on the LAN at start-up, logs in to
@@ -118,8 +119,13 @@ public:
     QString currentStbIp() const;
 
     // --- Songs.
+    // The shown song list (the edited default songs or the search results), for its model.
+    int songCount() const { return int(m_vecShowSongs.size()); }
     const SongInfo& songAt(unsigned nIndex) const;
     void updateShowSongs();
+    // A catalogue answer of the current query (kind 2 or 3): details of the default songs, or
+    // the search results.
+    void onSongReply(const QByteArray& body, int nKind);
 
     void initModelRanges();
     QString modelByAccount(unsigned nAccount) const;
@@ -247,6 +253,11 @@ private:
     // Asks for the parameters of the current template when its stored template has none.
     bool requestCurrentParams();
     void relabelCashierAddress(const QString& strInterface);
+    // Song requests carry the number of their query; an answer to an earlier one is stale.
+    bool isCurrentSongQuery(const QHttpClient* pHttpQuery) const;
+    void sendSongRequest(int nKind, const QUrl& url, quint64 nQuery);
+    // The value of the default-songs row of the selected group; null when it has none.
+    const QString* defaultSongsRowValue() const;
 
     CMainApp* m_pApp;
     int m_nScreenClass = 0;
@@ -274,6 +285,9 @@ private:
     std::vector<SongInfo> m_vecSearchSongs;
     std::vector<SongInfo> m_vecShowSongs;
     bool m_bDefaultSongList = true;
+    QString m_strDefaultSongsText; // the value the default list was loaded from, or last saved
+    quint64 m_nSongIdQuery = 0;     // the number of the last load of a default list
+    quint64 m_nSongSearchQuery = 0; // the number of the last search
     QString m_strMediaServerIp;
     QString m_strClubName;
     int m_nSwitchSongAccount = 0;

@@ -733,6 +733,11 @@ private slots:
         QTest::newRow("spoken search") << strWechat + "speech_recognize.html?text=" + strAsk + "QT" << false
                                        << QList<qint64>{2};
         QTest::newRow("media server information") << strMedia + "code2info.html?id=1" << false << QList<qint64>{1};
+        // Song pages read their values as web servers read form fields.
+        QTest::newRow("a plus reads as a space") << strWechat + "query.html?page=1&pageItems=20&fuzzy=A%7CB+%22live"
+                                                 << true << QList<qint64>{6};
+        QTest::newRow("an encoded plus is a plus") << strWechat + "query.html?page=1&pageItems=20&fuzzy=A%7CB%2B%22live"
+                                                   << true << QList<qint64>{};
         QTest::newRow("media server spoken search") << strMedia + "speech_recognize.html?text=" + strAsk + "%E5%91%A8"
                                                     << false << QList<qint64>{2, 3};
     }
@@ -771,6 +776,36 @@ private slots:
         QCOMPARE(songs[0].strVersion, QStringLiteral("MTV"));
         QCOMPARE(songs[1].strName, QStringLiteral("稻香"));
         QCOMPARE(songs[1].strVersion, QStringLiteral("演唱会"));
+    }
+
+    // Tests can have song information listed in the catalogue's order, and song answers
+    // held back so that they arrive late or out of order.
+    void songAnswersInCatalogueOrderAndLate()
+    {
+        const QString strInfo = QStringLiteral("https://localhost/wechat/code2info.html?id=3,1");
+        m_sim.answerSongsInCatalogueOrder(true);
+        Reply reply = get(strInfo);
+        m_sim.answerSongsInCatalogueOrder(false);
+        QVERIFY(reply.bOk);
+        QList<qint64> ids;
+        for (const Song& song : parseItemList(reply.body))
+            ids << song.nId;
+        QCOMPARE(ids, (QList<qint64>{1, 3}));
+
+        m_sim.setSongAnswerDelay([](const HttpRequest& request) {
+            return request.query().queryItemValue("id") == QLatin1String("1") ? 600 : 0;
+        });
+        QStringList order;
+        for (const char* pszId : {"1", "2"}) {
+            QHttpClient* pClient = QHttpClient::create(0, this);
+            const QString strId = QLatin1String(pszId);
+            connect(pClient, &QHttpClient::downloadCompleted, this,
+                    [&order, strId](bool bOk, QHttpClient*) { order << strId + (bOk ? "" : " failed"); });
+            QVERIFY(pClient->get(QUrl(QStringLiteral("http://127.0.0.1:12080/stb/code2info.html?id=") + strId), 0, 0, 10000));
+        }
+        QVERIFY(QTest::qWaitFor([&order] { return order.size() == 2; }, 10000));
+        m_sim.setSongAnswerDelay(nullptr);
+        QCOMPARE(order, (QStringList{"2", "1"}));
     }
 
     void pagesAnswerOnlyOnTheirBase_data()

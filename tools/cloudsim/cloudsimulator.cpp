@@ -44,6 +44,15 @@ QString value(const QUrlQuery& query, const QString& strKey)
     return query.queryItemValue(strKey, QUrl::FullyDecoded);
 }
 
+// A query value as web servers read form fields: "+" is a space. A text sent with a bare
+// "+" arrives changed, as it would at the song services.
+QString formValue(const QUrlQuery& query, const QString& strKey)
+{
+    QByteArray encoded = query.queryItemValue(strKey, QUrl::FullyEncoded).toLatin1();
+    encoded.replace('+', ' ');
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(encoded));
+}
+
 // A decimal number without sign or other characters; -1 otherwise.
 qint64 decimal(const QString& strText, qint64 nMax)
 {
@@ -202,6 +211,18 @@ void CloudSimulator::failUploads(int nCount, int nStatus)
     QMutexLocker lock(&m_mutex);
     m_nFailUploads = nCount;
     m_nFailStatus = nStatus;
+}
+
+void CloudSimulator::setSongAnswerDelay(const std::function<int(const HttpRequest&)>& delay)
+{
+    QMutexLocker lock(&m_mutex);
+    m_songDelay = delay;
+}
+
+void CloudSimulator::answerSongsInCatalogueOrder(bool bCatalogueOrder)
+{
+    QMutexLocker lock(&m_mutex);
+    m_bSongsInCatalogueOrder = bCatalogueOrder;
 }
 
 void CloudSimulator::clearRequests()
@@ -453,11 +474,19 @@ CloudSimulator::Answer CloudSimulator::songPage(const HttpRequest& request, cons
         error.insert(QStringLiteral("errMsg"), QStringLiteral("wrong HTTP method"));
         return {jsonResponse(error, 405), QStringLiteral("song page refused: wrong HTTP method")};
     }
+    QMutexLocker lock(&m_mutex);
+    Answer answer = songAnswer(request, page);
+    if (m_songDelay)
+        answer.response.delayMs = qMax(0, m_songDelay(request));
+    return answer;
+}
+
+CloudSimulator::Answer CloudSimulator::songAnswer(const HttpRequest& request, const QByteArray& page) const
+{
     const QUrlQuery query = request.query();
     const QByteArray itemListType = "text/plain; charset=utf-8";
-    QMutexLocker lock(&m_mutex);
     if (page == "query.html") {
-        const QString strText = value(query, QStringLiteral("fuzzy"));
+        const QString strText = formValue(query, QStringLiteral("fuzzy"));
         const QList<CatalogueSong> found = m_songs.search(strText);
         const qint64 nPage = decimal(value(query, QStringLiteral("page")), 100000);
         const qint64 nItems = decimal(value(query, QStringLiteral("pageItems")), 100);
@@ -467,12 +496,13 @@ CloudSimulator::Answer CloudSimulator::songPage(const HttpRequest& request, cons
                 QStringLiteral("search \"%1\": %2 songs").arg(strText, QString::number(found.size()))};
     }
     if (page == "code2info.html") {
-        const QList<CatalogueSong> found = m_songs.byIds(value(query, QStringLiteral("id")));
+        const QList<CatalogueSong> found =
+            m_songs.byIds(formValue(query, QStringLiteral("id")), m_bSongsInCatalogueOrder);
         return {HttpResponse::text(200, SongCatalogue::toItemList(found), itemListType),
                 QStringLiteral("song information: %1 songs").arg(found.size())};
     }
     // A spoken request reads "点一首" (play a song) and then what to search for.
-    QString strText = value(query, QStringLiteral("text"));
+    QString strText = formValue(query, QStringLiteral("text"));
     const QString strAsk = QStringLiteral("点一首");
     if (strText.startsWith(strAsk))
         strText = strText.mid(strAsk.size());

@@ -93,6 +93,14 @@ public:
     // cloud that is down or overloaded answers; a negative count refuses every upload.
     void failUploads(int nCount, int nStatus = 503);
 
+    // Each song answer waits the time delay gives for its request (in ms) before it is sent,
+    // so that tests can make answers arrive late or out of order; none by default. The
+    // function runs on the listener's thread.
+    void setSongAnswerDelay(const std::function<int(const HttpRequest&)>& delay);
+    // Song information lists its songs in the catalogue's order instead of the order asked
+    // for, as a database lookup answers.
+    void answerSongsInCatalogueOrder(bool bCatalogueOrder);
+
     // The request target as it may be logged: every value of a query item whose name
     // contains "password" becomes "***".
     static QByteArray maskedTarget(const QByteArray& target);
@@ -111,6 +119,7 @@ private:
     Answer deviceConfig(const HttpRequest& request);
     Answer remoteCommand(const HttpRequest& request, bool bKiosk);
     Answer songPage(const HttpRequest& request, const QByteArray& page);
+    Answer songAnswer(const HttpRequest& request, const QByteArray& page) const; // m_mutex held
     void record(const CloudRequest& request, const QString& strLine);
 
     mutable QMutex m_mutex; // the venue and the catalogue
@@ -118,6 +127,8 @@ private:
     SongCatalogue m_songs;
     int m_nFailUploads = 0;
     int m_nFailStatus = 503;
+    std::function<int(const HttpRequest&)> m_songDelay;
+    bool m_bSongsInCatalogueOrder = false;
 
     mutable QMutex m_logMutex; // the log, the request record and the sink
     mutable QWaitCondition m_answered;

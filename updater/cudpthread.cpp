@@ -12,6 +12,8 @@ CUdpThread::CUdpThread(QObject* parent)
     , m_strToken(QString::number(QDateTime::currentSecsSinceEpoch()))
 {
     m_bBound = UpdateDatagram::bindLoopback(*m_pUdpSocket, UpdateDatagram::kUpdaterPort);
+    if (!m_bBound)
+        m_strBindError = m_pUdpSocket->errorString();
     connect(m_pUdpSocket, &QUdpSocket::readyRead, this, &CUdpThread::onReadyRead);
 }
 

@@ -118,7 +118,7 @@ class TestUpdaterRun : public QObject
     QUdpSocket m_mainProgram;          // the main program's end of the channel
     QList<QByteArray> m_questions;     // what the Updater sent to it
     QList<QByteArray> m_answers;       // sent back to the first question; "%1" is its token
-    QTemporaryDir m_tmp;               // the Updaters' TMPDIR, so their keys meet only here
+    QTemporaryDir m_tmp;               // the Updaters' TMPDIR, so nothing they leave there stays
     const QByteArray m_archive = archiveBytes();
 
     QString url(const QString& strPath) const { return m_server.url(strPath).toString(); }
@@ -148,12 +148,12 @@ class TestUpdaterRun : public QObject
 
     QByteArray hashOf(const QByteArray& data) const { return QByteArray::number(jamcrc(data)); }
 
-    QProcess* startUpdater(const Installation& installation)
+    QProcess* startUpdater(const Installation& installation, const QString& strTmpDir = QString())
     {
         auto* process = new QProcess(this);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TMPDIR", m_tmp.path());
-        env.insert("XDG_RUNTIME_DIR", m_tmp.path());
+        env.insert("TMPDIR", strTmpDir.isEmpty() ? m_tmp.path() : strTmpDir);
+        env.insert("XDG_RUNTIME_DIR", strTmpDir.isEmpty() ? m_tmp.path() : strTmpDir);
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("QT_QUICK_BACKEND", "software");
         for (const char* proxy : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
@@ -166,11 +166,12 @@ class TestUpdaterRun : public QObject
     }
 
     // Runs the Updater to its end while this test answers on the channel.
-    RunResult run(const Installation& installation, int nTimeoutMs = 20000)
+    RunResult run(const Installation& installation, int nTimeoutMs = 20000,
+                  const QString& strTmpDir = QString())
     {
         QElapsedTimer clock;
         clock.start();
-        QProcess* process = startUpdater(installation);
+        QProcess* process = startUpdater(installation, strTmpDir);
         return finish(process, clock, nTimeoutMs);
     }
 
@@ -679,8 +680,17 @@ private slots:
         QCOMPARE(logEntries(installation.read("Updater/Updatalog.txt")), handOverLog(installation));
     }
 
+    // The second instance is refused whatever its environment: Qt's own keys followed TMPDIR.
+    void secondInstanceDoesNothing_data()
+    {
+        QTest::addColumn<bool>("ownTmpDir");
+        QTest::newRow("same TMPDIR") << false;
+        QTest::newRow("another TMPDIR") << true;
+    }
+
     void secondInstanceDoesNothing()
     {
+        QFETCH(bool, ownTmpDir);
         Installation installation;
         QVERIFY(installation.isReady());
         installation.write("Updater/Update.conf", conf("7", false, QString(), "/slow"));
@@ -690,9 +700,10 @@ private slots:
 
         // An oversized log: the first instance trims it at its start.
         const qint64 nMax = 10485760;
+        const QByteArray header = "\n======= [2024-3-5 7:8:7] =======\n";
         QByteArray big(int(nMax + 100), 'x');
-        big.replace(0, 8, "\n=======");
-        big.replace(200, 8, "\n=======");
+        big.replace(0, header.size(), header);
+        big.replace(200, header.size(), header);
         installation.write("Updater/Updatalog.txt", big);
 
         QElapsedTimer clock;
@@ -700,11 +711,12 @@ private slots:
         QProcess* first = startUpdater(installation);
         QVERIFY(m_server.waitForRequests(1, 10000));
         QTRY_COMPARE_WITH_TIMEOUT(installation.read("Updater/Updatalog.txt").size(), big.size() - 200, 5000);
-        QVERIFY(installation.read("Updater/Updatalog.txt").startsWith("\n=======xx"));
+        QVERIFY(installation.read("Updater/Updatalog.txt").startsWith(header + "xx"));
 
         // A second instance sends nothing, binds nothing and leaves the log alone.
         installation.write("Updater/Updatalog.txt", big);
-        const RunResult second = run(installation);
+        QTemporaryDir otherTmp;
+        const RunResult second = run(installation, 20000, ownTmpDir ? otherTmp.path() : QString());
         QVERIFY(second.finished);
         QCOMPARE(second.exitCode, 0);
         QVERIFY(!second.output.contains("versionNumber"));
@@ -733,19 +745,8 @@ private slots:
         QVERIFY(crashed->waitForFinished(5000));
         delete crashed;
 
-        // Its one-byte segment is still there, with nobody attached.
-        auto staleSegment = [] {
-            QFile shm("/proc/sysvipc/shm");
-            if (!shm.open(QIODevice::ReadOnly))
-                return false;
-            for (const QByteArray& line : shm.readAll().split('\n')) {
-                const QList<QByteArray> fields = line.simplified().split(' ');
-                if (fields.size() > 6 && fields[3] == "1" && fields[6] == "0")
-                    return true;
-            }
-            return false;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(staleSegment(), 5000);
+        // Its lock file is still there; the lock went with the process.
+        QVERIFY(installation.exists("Updater/PMUpdateObject.lock"));
 
         installation.write("Updater/Update.conf", conf("7", false));
         m_server.route("/check", HttpResponse::json(answer("7", "1")));

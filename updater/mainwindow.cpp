@@ -25,6 +25,10 @@ qint64 now()
 
 // Marks a check reply that was cut off for passing the size limit.
 const char* const kAnswerTooLarge = "answerTooLarge";
+// The part of the check answer taken out of its reply so far.
+const char* const kAnswerBody = "answerBody";
+// What the network layer may hold of the check answer before it is taken out.
+constexpr qint64 kAnswerBufferSize = 65536;
 
 } // namespace
 
@@ -96,8 +100,9 @@ void MainWindow::loadConfigAndCheck()
 
 void MainWindow::limitAnswer(QNetworkReply* reply)
 {
-    // Never more than the limit (and a byte to see it passed) is buffered.
-    reply->setReadBufferSize(kMaxAnswerSize + 1);
+    // What arrives is taken out of the reply at once (the reply's own buffer is bounded and
+    // would simply stop), so that a size past the limit shows and ends the transfer.
+    reply->setReadBufferSize(kAnswerBufferSize);
     auto refuse = [reply](qint64 nSize) {
         if (nSize > kMaxAnswerSize && !reply->property(kAnswerTooLarge).toBool()) {
             reply->setProperty(kAnswerTooLarge, true);
@@ -107,8 +112,15 @@ void MainWindow::limitAnswer(QNetworkReply* reply)
     connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, refuse] {
         refuse(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
     });
-    connect(reply, &QNetworkReply::downloadProgress, reply,
-            [refuse](qint64 nReceived, qint64) { refuse(nReceived); });
+    connect(reply, &QIODevice::readyRead, reply, [reply, refuse] {
+        if (reply->property(kAnswerTooLarge).toBool())
+            return;
+        QByteArray body = reply->property(kAnswerBody).toByteArray();
+        reply->setProperty(kAnswerBody, QVariant()); // body alone holds it: no copy to grow it
+        body += reply->read(kMaxAnswerSize + 1 - body.size());
+        reply->setProperty(kAnswerBody, body);
+        refuse(body.size() + reply->bytesAvailable());
+    });
 }
 
 void MainWindow::writeLog(const QString& text)
@@ -130,7 +142,13 @@ void MainWindow::onReplyFinished(QNetworkReply* reply)
         return;
     }
 
-    QByteArray body = reply->readAll();
+    QByteArray body = reply->property(kAnswerBody).toByteArray();
+    body += reply->read(kMaxAnswerSize + 1 - body.size());
+    if (body.size() > kMaxAnswerSize) {
+        logError(QStringLiteral("the update server's answer is larger than %1 bytes").arg(kMaxAnswerSize));
+        finishUpdate(false);
+        return;
+    }
     const int nNul = body.indexOf('\0');
     if (nNul >= 0)
         body.truncate(nNul);
@@ -216,8 +234,6 @@ void MainWindow::startDownload()
 
 void MainWindow::updateProgressBar(qlonglong bytesReceived, qlonglong bytesTotal)
 {
-    if (bytesReceived > 0)
-        m_watchdog.noteProgress();
     if (bytesTotal > 0)
         setProgress(bytesReceived * 100 / bytesTotal);
 }
@@ -242,6 +258,9 @@ void MainWindow::onArchiveData(QNetworkReply* reply)
         const qint64 nRead = reply->read(m_vecChunk.data(), qint64(m_vecChunk.size()));
         if (nRead <= 0)
             return;
+        // Data arrived: the watchdog lets a download that keeps receiving go on (Qt holds
+        // its progress signal back, so this is the place that sees every piece).
+        m_watchdog.noteProgress();
         if (!m_archive.append(m_vecChunk.data(), nRead)) {
             reply->abort(); // reported by onDownloadFinished
             return;

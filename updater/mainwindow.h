@@ -30,8 +30,10 @@ public:
     static constexpr int kStallMs = 60000;     // ...unless a download received data this recently
     // The update server's answer is a small JSON object; a larger one is a failed check.
     static constexpr qint64 kMaxAnswerSize = 1048576;
-    // What the network layer may hold of the archive before it is written to disk.
-    static constexpr qint64 kArchiveBufferSize = 1048576;
+    // What the network layer may hold of the archive before it is written to disk: memory
+    // stays bounded whatever the archive's size or the disk's speed. Much smaller costs
+    // throughput, since Qt hands every read back to its network thread.
+    static constexpr qint64 kArchiveBufferSize = 4194304;
 
     MainWindow(int& argc, char** argv, int nWatchdogMs = kWatchdogMs, int nStallMs = kStallMs);
     ~MainWindow() override;

@@ -201,7 +201,7 @@ private:
     // Writes what stream gives whenever what waits to go out runs low.
     void startStream(const std::function<QByteArray()>& stream, const std::function<void()>& end)
     {
-        constexpr qint64 kLowWater = 1 << 20;
+        constexpr qint64 kLowWater = 4 << 20;
         auto* pSsl = qobject_cast<QSslSocket*>(m_pSocket);
         auto pending = [this, pSsl] {
             return m_pSocket->bytesToWrite() + (pSsl ? pSsl->encryptedBytesToWrite() : 0);

@@ -1,6 +1,5 @@
 #include "mainwindow.h"
 
-#include "carchivechecksum.h"
 #include "cudpthread.h"
 #include "updatedatagram.h"
 

@@ -641,6 +641,8 @@ private slots:
         QTest::newRow("absolute name") << QByteArray("\"/bin/sh\"") << QString();
         QTest::newRow("name with backslash") << QByteArray("\"..\\\\Zentrovia\"") << QString();
         QTest::newRow("name with NUL") << QByteArray("\"Zentrovia\\u0000x\"") << QString();
+        QTest::newRow("name forging a log entry")
+            << QByteArray("\"Zentrovia\\n======= [2024-3-5 7:8:7] =======\\nforged\"") << QString();
         QTest::newRow("empty name") << QByteArray("\"\"") << QString();
         QTest::newRow("no name") << QByteArray("null") << QString();
         QTest::newRow("archive is a local file") << QByteArray("\"Zentrovia\"") << QStringLiteral("file:///etc/hostname");
@@ -663,6 +665,9 @@ private slots:
         QVERIFY(result.finished);
         QCOMPARE(result.exitCode, 0);
         QVERIFY2(result.output.contains("Error:"), qPrintable(result.output));
+        // What the server sent shows on one line.
+        QVERIFY(!result.output.contains("\n======= ["));
+        QVERIFY(!installation.exists("Updater/Updatalog.txt"));
         // Refused before the main program is asked to quit or anything is fetched.
         QVERIFY(m_questions.isEmpty());
         QCOMPARE(m_server.requestCount(), 1);

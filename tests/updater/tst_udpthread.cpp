@@ -175,6 +175,28 @@ private slots:
         QCOMPARE(obj.value(isAnswer ? "check" : "time").toString(), token);
     }
 
+    // The main program's answer as it arrives at the Updater's port: exactly these bytes,
+    // twice.
+    void answerOnTheWire()
+    {
+        QUdpSocket updater;
+        QVERIFY(updater.bind(QHostAddress::LocalHost, UpdateDatagram::kUpdaterPort));
+        QUdpSocket mainProgram;
+        UpdateDatagram::sendTwice(mainProgram, UpdateDatagram::answer("IsUpdated", "1700000000"),
+                                  UpdateDatagram::kUpdaterPort);
+        QList<QByteArray> received;
+        QElapsedTimer clock;
+        clock.start();
+        while (received.size() < 2 && clock.elapsed() < 3000) {
+            if (updater.hasPendingDatagrams())
+                received << updater.receiveDatagram().data();
+            else
+                QTest::qWait(10);
+        }
+        const QByteArray expected("{\"query\":\"IsUpdated\",\"check\":\"1700000000\"}");
+        QCOMPARE(received, (QList<QByteArray>{expected, expected}));
+    }
+
     void parseOnlyObjects()
     {
         QVERIFY(UpdateDatagram::parse("[1,2]").isEmpty());

@@ -15,6 +15,7 @@ namespace {
 
 constexpr quint16 kUpdaterPort = 19681;
 constexpr quint16 kMainProgramPort = 19682;
+const QByteArray kAgreement = "{\"query\":\"IsUpdated\",\"check\":\"%1\"}";
 
 // The update server's checksum, computed bit by bit, independently of the Updater's table.
 quint32 jamcrc(const QByteArray& data)
@@ -182,6 +183,20 @@ class TestUpdaterRun : public QObject
     }
 
     QByteArray hashOf(const QByteArray& data) const { return QByteArray::number(jamcrc(data)); }
+
+    // The main program agrees to the update, as it does: twice.
+    void agreeOnTheChannel() { m_answers << kAgreement << kAgreement; }
+
+    // Datagrams that end a run when they come from the main program's side, "%1" the token.
+    static void addChannelEndings()
+    {
+        QTest::addColumn<QByteArray>("datagram");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("NoUpdated") << QByteArray("{\"query\":\"NoUpdated\",\"check\":\"%1\"}") << QString();
+        QTest::newRow("wrong check") << QByteArray("{\"query\":\"IsUpdated\",\"check\":\"1%1\"}")
+                                     << QStringLiteral("==== 校验错误");
+        QTest::newRow("not JSON") << QByteArray("IsUpdated") << QStringLiteral("==== 校验错误");
+    }
 
     QProcess* startUpdater(const Installation& installation, const QString& strTmpDir = QString())
     {
@@ -498,23 +513,18 @@ private slots:
 
     void channelEndsRun_data()
     {
-        QTest::addColumn<QByteArray>("reply");
-        QTest::addColumn<QString>("output");
-        QTest::newRow("NoUpdated") << QByteArray("{\"query\":\"NoUpdated\",\"check\":\"%1\"}") << QString();
-        QTest::newRow("wrong check") << QByteArray("{\"query\":\"IsUpdated\",\"check\":\"1%1\"}")
-                                     << QStringLiteral("==== 校验错误");
-        QTest::newRow("not JSON") << QByteArray("IsUpdated") << QStringLiteral("==== 校验错误");
+        addChannelEndings();
     }
 
     void channelEndsRun()
     {
-        QFETCH(QByteArray, reply);
+        QFETCH(QByteArray, datagram);
         QFETCH(QString, output);
         Installation installation;
         QVERIFY(installation.isReady());
         installation.write("Updater/Update.conf", conf("3", false));
         m_server.route("/check", HttpResponse::json(answer("4", hashOf(m_archive))));
-        m_answers << reply << reply;
+        m_answers << datagram << datagram;
 
         const RunResult result = run(installation);
         QVERIFY(result.finished);
@@ -552,7 +562,7 @@ private slots:
             return HttpResponse::text(200, archive, "application/zip");
         });
         if (!silent)
-            m_answers << "{\"query\":\"IsUpdated\",\"check\":\"%1\"}" << "{\"query\":\"IsUpdated\",\"check\":\"%1\"}";
+            agreeOnTheChannel();
 
         const RunResult result = run(installation);
         m_server.setHandler(HttpHandler());
@@ -613,7 +623,7 @@ private slots:
         m_server.route("/check", HttpResponse::json(answer("4", hash)));
         m_server.route("/update.zip", HttpResponse::text(200, served, "application/zip"));
         if (!silent)
-            m_answers << "{\"query\":\"IsUpdated\",\"check\":\"%1\"}" << "{\"query\":\"IsUpdated\",\"check\":\"%1\"}";
+            agreeOnTheChannel();
 
         const RunResult result = run(installation);
         QVERIFY(result.finished);
@@ -659,7 +669,7 @@ private slots:
         if (!archive.isEmpty())
             text.replace(url("/update.zip").toUtf8(), archive.toUtf8());
         m_server.route("/check", HttpResponse::json(text));
-        m_answers << "{\"query\":\"IsUpdated\",\"check\":\"%1\"}" << "{\"query\":\"IsUpdated\",\"check\":\"%1\"}";
+        agreeOnTheChannel();
 
         const RunResult result = run(installation);
         QVERIFY(result.finished);
@@ -941,7 +951,7 @@ private slots:
         if (!length.isEmpty())
             headers.append({"Content-Length", length});
         m_server.route("/update.zip", endless(headers));
-        m_answers << "{\"query\":\"IsUpdated\",\"check\":\"%1\"}" << "{\"query\":\"IsUpdated\",\"check\":\"%1\"}";
+        agreeOnTheChannel();
 
         const RunResult result = run(installation);
         QVERIFY2(!result.overMemory, qPrintable(QString::number(result.peakKb)));
@@ -987,7 +997,7 @@ private slots:
         }
         m_server.route("/check", HttpResponse::json(answer("4", hashOf(m_archive))));
         if (!silent)
-            m_answers << "{\"query\":\"IsUpdated\",\"check\":\"%1\"}" << "{\"query\":\"IsUpdated\",\"check\":\"%1\"}";
+            agreeOnTheChannel();
 
         const RunResult result = run(installation);
         QVERIFY(result.finished);
@@ -1029,7 +1039,7 @@ private slots:
         QVERIFY(installation.isReady());
         installation.write("Updater/Update.conf", conf("3", false));
         m_server.route("/check", HttpResponse::json(answer("4", hashOf(m_archive))));
-        m_answers << "{\"query\":\"IsUpdated\",\"check\":\"%1\"}" << "{\"query\":\"IsUpdated\",\"check\":\"%1\"}";
+        agreeOnTheChannel();
 
         const RunResult result = run(installation);
         QVERIFY(result.finished);
@@ -1060,7 +1070,7 @@ private slots:
         for (int i = 0; i < 600; ++i)
             trickle.pieces.append({i == 0 ? 0 : 50, m_archive.mid(i * 100, 100)});
         m_server.route("/update.zip", trickle);
-        m_answers << "{\"query\":\"IsUpdated\",\"check\":\"%1\"}" << "{\"query\":\"IsUpdated\",\"check\":\"%1\"}";
+        agreeOnTheChannel();
 
         const RunResult result = run(installation, 40000);
         QVERIFY(result.finished);
@@ -1168,7 +1178,7 @@ private slots:
         QByteArray config = conf("3", false);
         config.replace(url("/check?k=1").toUtf8(), tls.url("/check").toString().toUtf8());
         installation.write("Updater/Update.conf", config);
-        m_answers << "{\"query\":\"IsUpdated\",\"check\":\"%1\"}" << "{\"query\":\"IsUpdated\",\"check\":\"%1\"}";
+        agreeOnTheChannel();
 
         const RunResult result = run(installation);
         QVERIFY(result.finished);
@@ -1186,17 +1196,12 @@ private slots:
     // the run: the download stops, nothing partial stays, and the main program runs again.
     void channelEventDuringDownload_data()
     {
-        QTest::addColumn<QByteArray>("event"); // "%1" is the token
-        QTest::addColumn<QString>("output");
-        QTest::newRow("NoUpdated") << QByteArray("{\"query\":\"NoUpdated\",\"check\":\"%1\"}") << QString();
-        QTest::newRow("wrong token") << QByteArray("{\"query\":\"IsUpdated\",\"check\":\"1%1\"}")
-                                     << QStringLiteral("==== 校验错误");
-        QTest::newRow("not JSON") << QByteArray("NoUpdated") << QStringLiteral("==== 校验错误");
+        addChannelEndings();
     }
 
     void channelEventDuringDownload()
     {
-        QFETCH(QByteArray, event);
+        QFETCH(QByteArray, datagram);
         QFETCH(QString, output);
         Installation installation;
         QVERIFY(installation.isReady());
@@ -1207,7 +1212,7 @@ private slots:
         for (int i = 0; i < m_archive.size(); i += nStep)
             slow.pieces.append({i == 0 ? 0 : 250, m_archive.mid(i, nStep)});
         m_server.route("/update.zip", slow);
-        m_answers << "{\"query\":\"IsUpdated\",\"check\":\"%1\"}" << "{\"query\":\"IsUpdated\",\"check\":\"%1\"}";
+        agreeOnTheChannel();
 
         QElapsedTimer clock;
         clock.start();
@@ -1215,7 +1220,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(requestsFor("/update.zip") == 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(installation.read("Updater/update.zip").size() > 0, 5000);
         const QString strToken = QJsonDocument::fromJson(m_questions.value(0)).object().value("time").toString();
-        QByteArray datagram = event;
         datagram.replace("%1", strToken.toUtf8());
         m_mainProgram.writeDatagram(datagram, QHostAddress::LocalHost, kUpdaterPort);
         const qint64 nSentAt = clock.elapsed();

@@ -1,13 +1,17 @@
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
+#include "carchivewriter.h"
 #include "cbackupfiles.h"
 #include "crunwatchdog.h"
+#include "logscrubber.h"
 #include "updateconfig.h"
 #include "updateinfo.h"
 
 #include <QGuiApplication>
 #include <QPointer>
+
+#include <vector>
 
 class CUdpThread;
 class FileReplacer;
@@ -29,6 +33,13 @@ public:
     // The program whose files are replaced in the run that unpacked them.
     static constexpr const char* kSameRunProgram = "Vostrel";
 
+    // The update server's answer is a small JSON object; a larger one is a failed check.
+    static constexpr qint64 kMaxAnswerSize = 1048576;
+    // What the network layer may hold of the archive before it is written to disk: memory
+    // stays bounded whatever the archive's size or the disk's speed. Much smaller costs
+    // throughput, since Qt hands every read back to its network thread.
+    static constexpr qint64 kArchiveBufferSize = 4194304;
+
     MainWindow(int& argc, char** argv, int nWatchdogMs = kWatchdogMs, int nStallMs = kStallMs);
     ~MainWindow() override;
 
@@ -48,6 +59,10 @@ public:
     void finishUpdate(bool restart);
     // Replaces the waiting files after max(startTime, 200) ms, then ends the run.
     void scheduleReplace();
+
+    // Ends the log writer, waiting at most CBackupFiles::kStopWaitMs. False when it is
+    // stuck (a file system that does not answer): the process must then end without it.
+    bool stopLog() { return m_log.stop(); }
 
 signals:
     void progressChanged();
@@ -71,6 +86,17 @@ private:
     // unpack before (logged).
     bool takeUpOffer();
 
+    // Refuses an answer whose announced or received size passes kMaxAnswerSize.
+    void limitAnswer(QNetworkReply* reply);
+    // Moves what the download reply holds into the archive file.
+    void onArchiveData(QNetworkReply* reply);
+    void onArchiveHeaders(QNetworkReply* reply);
+    // The archive could not be stored (disk full, write error, too large): no retry.
+    void failDownload();
+    // Ends a download still in progress when the run ends early; the partial archive goes.
+    void abandonDownload();
+    void logError(const QString& text);
+
     CUdpThread* m_pUdpThread = nullptr;
     FileReplacer* m_pFileReplacer = nullptr;
     QString* m_pConfDir = nullptr; // the folder whose "Update.conf" is read and written
@@ -86,6 +112,10 @@ private:
 
     CRunWatchdog m_watchdog;
     int m_nDownloadFailures = 0; // never reset: one run downloads at most once, with retries
+    CArchiveWriter m_archive;    // "update.zip" as it arrives, with its checksum
+    std::vector<char> m_vecChunk; // one read from the download reply
+    bool m_bAbandoned = false;   // the run ended while the download was still running
+    LogScrubber m_scrubber;      // keeps the configured addresses' secrets out of every line
     bool m_bAppAgreed = false;   // the main program agreed and quit: it must run again
     bool m_bRestartPending = true;
     bool m_bProgramEnded = false; // the replacement ended the updated program

@@ -235,20 +235,26 @@ int CModuleManager::calculateUiSize(int nSize)
     return scaleUiSize(nSize, m_nScreenClass, size.width(), size.height());
 }
 
-void CModuleManager::formatCloudUrl(char* buf, int size, const char* format, ...)
+bool CModuleManager::formatCloudUrl(char* buf, int size, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    formatCloudUrlOnHost(buf, size, m_szCloudProxy[0] ? m_szCloudProxy : cloudServerDomain(),
-                         format, args);
+    const bool bOk = formatCloudUrlOnHost(buf, size, m_szCloudProxy[0] ? m_szCloudProxy : cloudServerDomain(),
+                                          format, args);
     va_end(args);
+    return bOk;
 }
 
-void CModuleManager::sendCloudDataRequest(const char* pszUrl)
+QUrl CModuleManager::cloudUrl(const QString& strPage, const UrlQueryItems& items) const
+{
+    return cloudUrlOnHost(m_szCloudProxy[0] ? m_szCloudProxy : cloudServerDomain(), strPage, items);
+}
+
+void CModuleManager::sendCloudDataRequest(const QUrl& url)
 {
     QHttpClient* pClient = QHttpClient::create(KindCloudData, this);
     connect(pClient, &QHttpClient::downloadCompleted, this, &CModuleManager::onQueryCompleted);
-    pClient->get(QUrl::fromEncoded(QByteArray(pszUrl)), 0, 0, kCloudRequestTimeoutMs);
+    pClient->get(url, 0, 0, kCloudRequestTimeoutMs);
 }
 
 bool CModuleManager::userLogin(QString strUser, QString strPassword, QString strCloudAccount)
@@ -264,12 +270,11 @@ bool CModuleManager::userLogin(QString strUser, QString strPassword, QString str
     QString strAccount = strCloudAccount.trimmed();
     macToAccount(strAccount);
 
-    char szUrl[256];
-    formatCloudServerUrl(szUrl, sizeof szUrl, "deviceconfig.html?method=login&user=%s&password=%s&account=%s",
-                         QUrl::toPercentEncoding(strUser).constData(),
-                         QUrl::toPercentEncoding(strSentPassword).constData(),
-                         QUrl::toPercentEncoding(strAccount).constData());
-    sendCloudDataRequest(szUrl);
+    sendCloudDataRequest(cloudServerUrl(QStringLiteral("deviceconfig.html"),
+                                        {{QStringLiteral("method"), QStringLiteral("login")},
+                                         {QStringLiteral("user"), strUser},
+                                         {QStringLiteral("password"), strSentPassword},
+                                         {QStringLiteral("account"), strAccount}}));
 
     if (pSettings) {
         pSettings->userName = strUser;
@@ -299,9 +304,9 @@ void CModuleManager::requestClubData()
 {
     if (m_nClubId < 1)
         return;
-    char szUrl[160];
-    formatCloudUrl(szUrl, sizeof szUrl, "deviceconfig.html?method=init&clubid=%d", m_nClubId);
-    sendCloudDataRequest(szUrl);
+    sendCloudDataRequest(cloudUrl(QStringLiteral("deviceconfig.html"),
+                                  {{QStringLiteral("method"), QStringLiteral("init")},
+                                   {QStringLiteral("clubid"), QString::number(m_nClubId)}}));
 }
 
 void CModuleManager::refreshData()

@@ -1,6 +1,7 @@
 #ifndef CMODULEMANAGER_H
 #define CMODULEMANAGER_H
 
+#include "cloudservers.h"
 #include "cmodulecontroller.h"
 #include "cmoduleeffector.h"
 #include "cmoduleserialport.h"
@@ -70,8 +71,11 @@ public:
     void onCloudDataReply(bool bOk, const QByteArray& body);
 
     // The cloud base "https://<host>:11443/zqcloud/" (the LAN cloud proxy when one answered)
-    // followed by the printf-style request path, cut at size - 1 characters.
-    void formatCloudUrl(char* buf, int size, const char* format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(4, 5);
+    // followed by the printf-style request path; false, and buf left empty, when the URL
+    // does not fit whole.
+    bool formatCloudUrl(char* buf, int size, const char* format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(4, 5);
+    // The same base followed by strPage and its query items, encoded, never cut.
+    QUrl cloudUrl(const QString& strPage, const UrlQueryItems& items) const;
 
     CModule* moduleById(const QString& strModuleId);
     // Hands a template whose parameters have arrived to the edited copy: only to the same
@@ -138,7 +142,7 @@ private:
     void takeCloudProxy(const QString& strIp);
     // Runs the event loop until done() or nDeadlineMs on the tick clock has passed.
     template<typename Done> void pumpEventsUntil(Done done, quint64 nDeadlineMs);
-    void sendCloudDataRequest(const char* pszUrl);
+    void sendCloudDataRequest(const QUrl& url);
 
     CMainApp* m_pApp;
     int m_nScreenClass = 0;

@@ -32,12 +32,13 @@ int CModule::loadTemplateParam(int nId)
 
 QString CModule::formatGetParamUrl(const QByteArray& moduleId, int nId) const
 {
-    char szUrl[256];
-    m_pModuleManager->formatCloudUrl(szUrl, sizeof szUrl,
-                                     "deviceconfig.html?method=get_param&module=%s&clubid=%d&id=%u",
-                                     moduleId.constData(), m_pModuleManager->clubId(),
-                                     unsigned(nId));
-    return QString::fromUtf8(szUrl);
+    const QUrl url = m_pModuleManager->cloudUrl(
+        QStringLiteral("deviceconfig.html"),
+        {{QStringLiteral("method"), QStringLiteral("get_param")},
+         {QStringLiteral("module"), QString::fromUtf8(moduleId)},
+         {QStringLiteral("clubid"), QString::number(m_pModuleManager->clubId())},
+         {QStringLiteral("id"), QString::number(unsigned(nId))}});
+    return url.toString(QUrl::FullyEncoded);
 }
 
 void CModule::loadTemplateList(const QJsonArray& list)

@@ -13,6 +13,8 @@
 #include "songinfo.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QScreen>
 #include <QStringList>
 #include <QTimer>
 
@@ -21,7 +23,6 @@
 struct AppSettings;
 class CMainApp;
 class QHttpClient;
-class QScreen;
 
 // The object the QML scene sees as "manager": owns the six device modules and the edited
 // copy of the open module's templates, finds the venue on the LAN at start-up, logs in to
@@ -138,6 +139,8 @@ public slots:
 private:
     // The application's settings record; null when the application is no CMainApp.
     AppSettings* settings() const;
+    // Measures pScreen (null: none) for the size class; the manager follows the primary screen.
+    void followScreen(QScreen* pScreen);
     void discoverLan();
     void takeCloudProxy(const QString& strIp);
     // Runs the event loop until done() or nDeadlineMs on the tick clock has passed.
@@ -146,7 +149,7 @@ private:
 
     CMainApp* m_pApp;
     int m_nScreenClass = 0;
-    QScreen* m_pScreen = nullptr;
+    QPointer<QScreen> m_pScreen; // the primary screen; null when there is none
     ModuleData m_cache;
     std::vector<ModelRange> m_vecModelRange;
     CModule* m_pCurModule = nullptr;

@@ -76,6 +76,21 @@ private:
     QSizeF m_millimetres;
 };
 
+// Sleeps until the monotonic clock, on which Qt's timers run, stands nMs into a second. A
+// coarse timer moves its wake-up to the full second when that lies within 5 % of its
+// interval, so a deadline shortly before a full second shows whether a wait overruns.
+void startAtSecondFraction(int nMs)
+{
+    for (;;) {
+        timespec ts;
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        const int nNowMs = int(ts.tv_nsec / 1000000);
+        if (nNowMs == nMs)
+            return;
+        QThread::usleep(uint(((nMs - nNowMs + 1000) % 1000) * 1000 - ts.tv_nsec / 1000 % 1000));
+    }
+}
+
 qint64 threadCpuMs()
 {
     timespec ts;
@@ -471,16 +486,18 @@ private slots:
         QCOMPARE(pManager->moduleById("controller")->m_data.templates.size(), size_t(2));
     }
 
-    // The waits end on their bounds, not a coarse timer's slack later.
+    // The waits end on their bounds, not a coarse timer's slack later: each is started so
+    // that its deadline falls 200 (100) ms before a full second.
     void loginWaitEndsOnTime()
     {
         m_cloud->setHandler([](const HttpRequest&) { return neverAnswers(); });
         storeUser(QStringLiteral("installer"), QStringLiteral("pw"), 0, true);
+        startAtSecondFraction(800);
         qint64 nElapsed = 0;
         auto pManager = construct(&nElapsed);
         QCOMPARE(pManager->clubId(), -1);
         QVERIFY(m_cloud->waitForRequests(1));
-        QVERIFY2(nElapsed >= 6000 && nElapsed <= 6000 + kWaitSlackMs, qPrintable(QString::number(nElapsed)));
+        QVERIFY2(nElapsed >= 5998 && nElapsed <= 6000 + kWaitSlackMs, qPrintable(QString::number(nElapsed)));
     }
 
     void venueDataWaitEndsOnTime()
@@ -489,11 +506,12 @@ private slots:
         TestLanPeer media(19231);
         media.addReply(QStringLiteral("127.0.0.1"), R"({"query":"mediaServer","clubInfoId":12})");
         QVERIFY(media.start());
+        startAtSecondFraction(900);
         qint64 nElapsed = 0;
         auto pManager = construct(&nElapsed);
         QCOMPARE(pManager->clubId(), 12);
         QVERIFY(m_cloud->waitForRequests(1));
-        QVERIFY2(nElapsed >= 3000 && nElapsed <= 3000 + kWaitSlackMs, qPrintable(QString::number(nElapsed)));
+        QVERIFY2(nElapsed >= 2998 && nElapsed <= 3000 + kWaitSlackMs, qPrintable(QString::number(nElapsed)));
     }
 
     // With the reply port taken nothing can be heard: the window is waited out once, quietly.

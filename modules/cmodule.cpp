@@ -66,11 +66,24 @@ void CModule::onTemplateParam(const QJsonObject& reply)
         // A reply that arrives twice is used once.
         if (!stored.groups.empty())
             return;
-        buildParamGroups(stored, reply);
-        if (m_pModuleManager && m_pModuleManager->updateCacheTemplate(m_data.moduleId, stored)) {
+        Template built = stored;
+        buildParamGroups(built, reply);
+        if (!m_pModuleManager) {
+            stored = built;
+            return;
+        }
+        if (m_pModuleManager->updateCacheTemplate(m_data.moduleId, built)) {
+            stored = built;
             emit m_pModuleManager->cacheParameterReady();
             emit m_pModuleManager->cacheParameterUpdate();
+        } else if (m_pModuleManager->cache().moduleId != m_data.moduleId) {
+            // Another module is open: this one's edited copy is made from the stored set
+            // when it opens again, so the stored template may keep its page.
+            stored = built;
         }
+        // Otherwise the open edited copy refused the page: the stored template stays
+        // without one too, so that the next selection asks for it again instead of
+        // leaving the edited page empty for good.
         return;
     }
 }

@@ -323,6 +323,9 @@ private slots:
         m_pModule->onTemplateParam(paramReply(QStringLiteral("甲"), "30"));
         QCOMPARE(values(m_pManager->cache().templates[0]),
                  QStringList({"名称:=甲", "音量:=55", "最大音量:=80", "MAC:=04:BC:87:2E:00:01"}));
+        // The operator's edits live in the edited copy only; the stored set holds the cloud's.
+        QCOMPARE(values(m_pModule->m_data.templates[0]),
+                 QStringList({"名称:=甲", "音量:=30", "最大音量:=100", "MAC:=04:BC:87:2E:00:01"}));
     }
 
     void merge_data()

@@ -113,8 +113,11 @@ void CSettingsFile::addFillers(QJsonObject& object)
 
 bool CSettingsFile::writeAtomically(const QString& strPath, const QByteArray& data)
 {
+    // Unbuffered, so that a failed write (a full disk) is seen here: QSaveFile does not
+    // notice when only the flush inside commit() fails, and would then put a cut file in
+    // place of the old one.
     QSaveFile file(strPath);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     if (file.write(data) != data.size()) {
         file.cancelWriting();

@@ -19,6 +19,7 @@
 #include <qpa/qplatformscreen.h>
 #include <qpa/qwindowsysteminterface.h>
 
+#include <atomic>
 #include <memory>
 #include <time.h>
 
@@ -284,14 +285,22 @@ private slots:
         QVERIFY(media.start());
         QVERIFY(proxy.start());
         storeUser(QStringLiteral("op"), QStringLiteral("pw"), 0, true);
+        // When the venue data request arrives tells when the discovery ended, whatever the
+        // answer then takes.
+        QElapsedTimer clock;
+        std::atomic<qint64> nRequestedMs{-1};
+        m_cloud->setHandler([&clock, &nRequestedMs](const HttpRequest&) {
+            nRequestedMs = clock.elapsed();
+            return HttpResponse::json(kVenue);
+        });
 
-        qint64 nElapsed = 0;
-        auto pManager = construct(&nElapsed);
+        clock.start();
+        auto pManager = construct();
         QCOMPARE(pManager->clubId(), 12);
         QCOMPARE(pManager->mediaServerIp(), from);
         // The discovery stopped at the first answer: the later proxy was never read.
         QCOMPARE(QByteArray(pManager->cloudProxy()), QByteArray());
-        QVERIFY2(nElapsed < 800, qPrintable(QString::number(nElapsed)));
+        QVERIFY2(nRequestedMs >= 0 && nRequestedMs < 800, qPrintable(QString::number(nRequestedMs)));
 
         // No login; the venue data were requested and awaited.
         const QList<HttpRequest> log = m_cloud->requests();

@@ -7,10 +7,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QThread>
 #include <QUrlQuery>
-
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstdarg>

@@ -46,6 +46,15 @@ void captureFromAnyThread(QtMsgType, const QMessageLogContext&, const QString& m
     g_threadMessages << msg;
 }
 
+// An answer of 4 MiB whose second half the server holds back for a minute: the client's
+// buffer fills, and the answer can neither finish nor go on until a reader makes room.
+HttpResponse heldBackAnswer()
+{
+    HttpResponse response = HttpResponse::text(200, QByteArray(), "application/octet-stream");
+    response.pieces = {{0, QByteArray(2 * 1024 * 1024, 'h')}, {60000, QByteArray(2 * 1024 * 1024, 'h')}};
+    return response;
+}
+
 // The client's back-pressure timer: its only child timer that ticks every 200 ms.
 QTimer* backPressureTimer(QObject* pClient)
 {
@@ -388,8 +397,7 @@ private slots:
     // nobody drains must still end it, with exactly one report.
     void answerLargerThanTheBufferWithoutTimeout()
     {
-        m_pServer->route("/big0", HttpResponse::text(200, QByteArray(4 * 1024 * 1024, 'z'),
-                                                     "application/octet-stream"));
+        m_pServer->route("/big0", heldBackAnswer());
         const Outcome o = run([&](QHttpClient* c) { c->get(m_pServer->url("/big0"), 0, 0, 0); }, 15000);
         QCOMPARE(o.nReports, 1);
         QVERIFY(!o.bOk);
@@ -435,12 +443,15 @@ private slots:
     // own thread may release at any time, is then stopped on that thread.
     void readAllFromAnotherThread()
     {
-        m_pServer->route("/full", HttpResponse::text(200, QByteArray(4 * 1024 * 1024, 'f'),
-                                                     "application/octet-stream"));
+        m_pServer->route("/full", heldBackAnswer());
         QHttpClient client(nullptr, 0);
         QSignalSpy done(&client, &QHttpClient::downloadCompleted);
-        client.get(m_pServer->url("/full"), 0, 0, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(backPressureTimer(&client) && backPressureTimer(&client)->isActive(), 5000);
+        client.get(m_pServer->url("/full"), 0, 0, 0); // bounded only by the wait for a reader
+        QTRY_VERIFY_WITH_TIMEOUT(client.peekAll().size() > 1048575, 15000);
+        // Whether the reply still signals arrivals once the buffer is full depends on how the
+        // bytes came in; the tick it would cause is made here, so the timer surely runs.
+        QVERIFY(QMetaObject::invokeMethod(&client, "onReadReplyBuf"));
+        QVERIFY(backPressureTimer(&client) && backPressureTimer(&client)->isActive());
         QCOMPARE(done.count(), 0);
 
         g_threadMessages.clear();

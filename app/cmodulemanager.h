@@ -1,6 +1,7 @@
 #ifndef CMODULEMANAGER_H
 #define CMODULEMANAGER_H
 
+#include "cloudservers.h"
 #include "cmodulecontroller.h"
 #include "cmoduleeffector.h"
 #include "cmoduleserialport.h"
@@ -13,6 +14,8 @@
 #include "templateinfo.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QScreen>
 #include <QStringList>
 #include <QTimer>
 
@@ -21,7 +24,6 @@
 struct AppSettings;
 class CMainApp;
 class QHttpClient;
-class QScreen;
 class QUrl;
 
 // The object the QML scene sees as "manager": owns the six device modules and the edited
@@ -72,8 +74,11 @@ public:
     void onCloudDataReply(bool bOk, const QByteArray& body);
 
     // The cloud base "https://<host>:11443/zqcloud/" (the LAN cloud proxy when one answered)
-    // followed by the printf-style request path, cut at size - 1 characters.
-    void formatCloudUrl(char* buf, int size, const char* format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(4, 5);
+    // followed by the printf-style request path; false, and buf left empty, when the URL
+    // does not fit whole.
+    bool formatCloudUrl(char* buf, int size, const char* format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(4, 5);
+    // The same base followed by strPage and its query items, encoded, never cut.
+    QUrl cloudUrl(const QString& strPage, const UrlQueryItems& items) const;
 
     // --- The edited copy, for the list models: all read m_cache. An index outside its
     // vector gives a shared empty record.
@@ -239,11 +244,13 @@ public:
 private:
     // The application's settings record; null when the application is no CMainApp.
     AppSettings* settings() const;
+    // Measures pScreen (null: none) for the size class; the manager follows the primary screen.
+    void followScreen(QScreen* pScreen);
     void discoverLan();
     void takeCloudProxy(const QString& strIp);
     // Runs the event loop until done() or nDeadlineMs on the tick clock has passed.
     template<typename Done> void pumpEventsUntil(Done done, quint64 nDeadlineMs);
-    void sendCloudDataRequest(const char* pszUrl);
+    void sendCloudDataRequest(const QUrl& url);
 
     // The current template and the selected group of the edited copy; null when outside.
     Template* currentTemplate();
@@ -261,7 +268,7 @@ private:
 
     CMainApp* m_pApp;
     int m_nScreenClass = 0;
-    QScreen* m_pScreen = nullptr;
+    QPointer<QScreen> m_pScreen; // the primary screen; null when there is none
     ModuleData m_cache;
     std::vector<ModelRange> m_vecModelRange;
     CModule* m_pCurModule = nullptr;

@@ -22,6 +22,7 @@ struct AppSettings;
 class CMainApp;
 class QHttpClient;
 class QScreen;
+class QUrl;
 
 // The object the QML scene sees as "manager": owns the six device modules and the edited
 // copy of the open module's templates, finds the venue on the LAN at start-up, logs in to
@@ -116,6 +117,11 @@ public:
     // --- Set-top box list.
     // The current box's address ("离线" when offline) while the set-top box module is open.
     QString currentStbIp() const;
+
+    // --- Set-top box commands: the answers of the command page and of a factory reset,
+    // shown as a tooltip.
+    void onCommandReply(bool bOk, const QByteArray& body);
+    void onRestoreFactoryReply(bool bOk, QHttpClient* pHttp);
 
     // --- Songs.
     const SongInfo& songAt(unsigned nIndex) const;
@@ -247,6 +253,11 @@ private:
     // Asks for the parameters of the current template when its stored template has none.
     bool requestCurrentParams();
     void relabelCashierAddress(const QString& strInterface);
+    // Sends a GET of the command page as a command request; refused with a tooltip when
+    // the URL is longer than the service takes.
+    bool sendCommandRequest(const QUrl& url);
+    // Starts (or restarts) the switch-song test for the minutes that strMinutes begins with.
+    void startSwitchSongTest(const QString& strMinutes);
 
     CMainApp* m_pApp;
     int m_nScreenClass = 0;

@@ -264,7 +264,8 @@ private slots:
         QVERIFY(!m_cloud.commands()[0].bVenue);
         QCOMPARE(m_cloud.commands()[0].nAccount, kAccount201);
 
-        manager()->setCache(boxList({box("203", "离线", 700205059, "MB-B2-Q9")}));
+        // Offline, with the version and disk of its last report still in the list.
+        manager()->setCache(boxList({box("203", "离线|V3.8.6|2T", 700205059, "MB-B2-Q9")}));
         manager()->sendCommand(QStringLiteral("roomControl"), QStringLiteral("close"), true);
         QCOMPARE(tips.count(), 2);
         QCOMPARE(tips.at(1).at(0).toString(), QStringLiteral("无法控制已离线机顶盒"));

@@ -1,12 +1,10 @@
-#include "cloudsimulator.h"
 #include "cmainapp.h"
 #include "cmodulemanager.h"
+#include "demovenuecloud.h"
 #include "qhttpclient.h"
-#include "testca.h"
 #include "testenvironment.h"
 #include "testlanpeer.h"
 
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,7 +26,7 @@ enum DemoRow { R101, R102, R103, R105, RVIP1, R201, R202, R203, RVIP2, R301, R30
 
 constexpr qint64 kAccount201 = 700205057;
 constexpr qint64 kAccount202 = 700205058;
-constexpr int kClub = 20871;
+constexpr int kClub = DemoVenueCloud::kClubId;
 
 QString chinese(int nLength)
 {
@@ -106,24 +104,14 @@ class TestStbCommands : public QObject
         return timers.size() == 1 ? timers.front() : nullptr;
     }
 
-    TestCa m_ca;
-    QTemporaryDir m_venue;
-    CloudSimulator m_cloud;
+    DemoVenueCloud m_venue;
+    CloudSimulator& m_cloud = m_venue.cloud();
 
 private slots:
     void initTestCase()
     {
         QVERIFY2(TestEnvironment::inPrivateNetwork(), "run through netns-run");
-        QVERIFY2(m_ca.isValid(), qPrintable(m_ca.errorString()));
-        m_ca.trustInProcess();
-        const QString strDemo = QStringLiteral(ZENTRO_CLOUDSIM_DEMO_DIR) + QStringLiteral("/venue");
-        for (const QFileInfo& file : QDir(strDemo).entryInfoList(QDir::Files))
-            QVERIFY(QFile::copy(file.absoluteFilePath(), m_venue.filePath(file.fileName())));
-        QVERIFY2(m_cloud.load(m_venue.path()), qPrintable(m_cloud.errorString()));
-        CloudPorts ports;
-        ports.nWechat = -1;
-        QVERIFY2(m_cloud.start(m_ca, ports), qPrintable(m_cloud.errorString()));
-
+        QVERIFY2(m_venue.start(), qPrintable(m_venue.errorString()));
         manager()->setRecord(true);
         manager()->userLogin(QStringLiteral("admin"), QStringLiteral("zentro-demo"), QString());
         QTRY_COMPARE_WITH_TIMEOUT(manager()->clubId(), kClub, 10000);

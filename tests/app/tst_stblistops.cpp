@@ -1,12 +1,10 @@
-#include "cloudsimulator.h"
 #include "cmainapp.h"
 #include "cmodulemanager.h"
 #include "cmodulesettopbox.h"
+#include "demovenuecloud.h"
 #include "qhttpclient.h"
-#include "testca.h"
 #include "testenvironment.h"
 
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -70,14 +68,7 @@ class TestStbListOps : public QObject
     // The demo venue as delivered, loaded again by the manager.
     void freshVenue()
     {
-        const QString strDemo = QStringLiteral(ZENTRO_CLOUDSIM_DEMO_DIR) + QStringLiteral("/venue");
-        for (const QFileInfo& file : QDir(strDemo).entryInfoList(QDir::Files)) {
-            const QString strTarget = m_venue.filePath(file.fileName());
-            QFile::remove(strTarget);
-            QVERIFY(QFile::copy(file.absoluteFilePath(), strTarget));
-            QFile::setPermissions(strTarget, QFile::ReadOwner | QFile::WriteOwner);
-        }
-        QVERIFY2(m_cloud.load(m_venue.path()), qPrintable(m_cloud.errorString()));
+        QVERIFY2(m_venue.reload(), qPrintable(m_venue.errorString()));
         boxes()->m_data.templates.clear();
         manager()->refreshData();
         QTRY_COMPARE(boxes()->m_data.templates.size(), size_t(12));
@@ -160,27 +151,17 @@ class TestStbListOps : public QObject
         return entries;
     }
 
-    TestCa m_ca;
-    QTemporaryDir m_venue;
-    CloudSimulator m_cloud;
+    DemoVenueCloud m_venue;
+    CloudSimulator& m_cloud = m_venue.cloud();
 
 private slots:
     void initTestCase()
     {
         QVERIFY2(TestEnvironment::inPrivateNetwork(), "run through netns-run");
-        QVERIFY2(m_ca.isValid(), qPrintable(m_ca.errorString()));
-        m_ca.trustInProcess();
-        const QString strDemo = QStringLiteral(ZENTRO_CLOUDSIM_DEMO_DIR) + QStringLiteral("/venue");
-        for (const QFileInfo& file : QDir(strDemo).entryInfoList(QDir::Files))
-            QVERIFY(QFile::copy(file.absoluteFilePath(), m_venue.filePath(file.fileName())));
-        QVERIFY2(m_cloud.load(m_venue.path()), qPrintable(m_cloud.errorString()));
-        CloudPorts ports;
-        ports.nWechat = -1;
-        QVERIFY2(m_cloud.start(m_ca, ports), qPrintable(m_cloud.errorString()));
-
+        QVERIFY2(m_venue.start(), qPrintable(m_venue.errorString()));
         manager()->setRecord(true);
         manager()->userLogin(QStringLiteral("installer"), QStringLiteral("ktv-2024"), QString());
-        QTRY_COMPARE_WITH_TIMEOUT(manager()->clubId(), 20871, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(manager()->clubId(), DemoVenueCloud::kClubId, 10000);
         QVERIFY(!manager()->isAdvancedUser());
     }
 

@@ -70,18 +70,29 @@ QUrl pageUrl(const char* pszBase, const char* pszPage, QueryItems items)
     return url;
 }
 
-// The leading decimal number of a text, as atoi reads it ("20m" gives 20); 0 without one.
-int leadingNumber(const QString& strText)
+QUrl boxCommandUrl(const char* pszBase, int nAccount, const QString& strCommand, const QString& strParam)
 {
-    const QString strTrimmed = strText.trimmed();
-    int i = 0;
-    const bool bNegative = strTrimmed.startsWith(QLatin1Char('-'));
-    if (bNegative || strTrimmed.startsWith(QLatin1Char('+')))
-        i = 1;
-    qint64 n = 0;
-    for (; i < strTrimmed.size() && strTrimmed.at(i).isDigit() && strTrimmed.at(i).unicode() < 128; ++i)
-        n = qMin<qint64>(n * 10 + (strTrimmed.at(i).unicode() - '0'), INT_MAX);
-    return int(bNegative ? -n : n);
+    return pageUrl(pszBase, "remote_command.html",
+                   {{"method", QStringLiteral("set")}, {"account", QString::number(uint(nAccount))},
+                    {"cmd", strCommand}, {"param", strParam}});
+}
+
+QUrl venueCommandUrl(const char* pszBase, int nClubId, const QString& strCommand, const QString& strParam)
+{
+    return pageUrl(pszBase, "remote_command.html",
+                   {{"clubInfoId", QString::number(nClubId)}, {"cmd", strCommand}, {"param", strParam}});
+}
+
+// The whole minutes that a text such as "20m" begins with; 0 when it begins with no digit.
+int leadingMinutes(const QString& strText)
+{
+    int nMinutes = 0;
+    for (const QChar c : strText.trimmed()) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            break;
+        nMinutes = qMin(nMinutes * 10 + (c.unicode() - '0'), INT_MAX / 60);
+    }
+    return nMinutes;
 }
 
 } // namespace
@@ -114,8 +125,7 @@ void CModuleManager::sendCommand(QString stbCmd, QString stbParam, bool isMultic
             return;
         }
         formatCloudUrl(szBase, sizeof szBase, "%s", "");
-        sendCommandRequest(pageUrl(szBase, "remote_command.html",
-                                   {{"clubInfoId", QString::number(m_nClubId)}, {"cmd", stbCmd}, {"param", strParam}}));
+        sendCommandRequest(venueCommandUrl(szBase, m_nClubId, stbCmd, strParam));
         return;
     }
 
@@ -133,11 +143,7 @@ void CModuleManager::sendCommand(QString stbCmd, QString stbParam, bool isMultic
     } else {
         formatKioskUrl(szBase, sizeof szBase, "%s", "");
     }
-    sendCommandRequest(pageUrl(szBase, "remote_command.html",
-                               {{"method", QStringLiteral("set")},
-                                {"account", QString::number(uint(pBox->nId))},
-                                {"cmd", stbCmd},
-                                {"param", strParam}}));
+    sendCommandRequest(boxCommandUrl(szBase, pBox->nId, stbCmd, strParam));
 }
 
 bool CModuleManager::sendCommandRequest(const QUrl& url)
@@ -164,9 +170,8 @@ void CModuleManager::onCommandReply(bool bOk, const QByteArray& body)
 
 void CModuleManager::startSwitchSongTest(const QString& strMinutes)
 {
-    // No number, or a negative one, runs no test but still switches once.
-    const qint64 nMinutes = qMax(0, leadingNumber(strMinutes));
-    m_nSwitchSongProgress = int(qMin<qint64>(nMinutes * 60, INT_MAX));
+    // A text without minutes runs no test but still switches once.
+    m_nSwitchSongProgress = leadingMinutes(strMinutes) * 60;
     onSwitchSongTest();
     // A test already running goes on with the new box and time.
     if (m_nSwitchSongProgress >= 0)
@@ -181,20 +186,15 @@ void CModuleManager::onSwitchSongTest()
     }
     // A switch every ten seconds, the last one when the time has run out.
     if (m_nSwitchSongProgress % 10 == 0) {
+        const QString strCommand = QStringLiteral("playerControl");
+        const QString strParam = QStringLiteral("switchSong");
         char szBase[128];
         if (m_nSwitchSongAccount != 0) {
             formatKioskUrl(szBase, sizeof szBase, "%s", "");
-            sendCommandRequest(pageUrl(szBase, "remote_command.html",
-                                       {{"method", QStringLiteral("set")},
-                                        {"account", QString::number(uint(m_nSwitchSongAccount))},
-                                        {"cmd", QStringLiteral("playerControl")},
-                                        {"param", QStringLiteral("switchSong")}}));
+            sendCommandRequest(boxCommandUrl(szBase, m_nSwitchSongAccount, strCommand, strParam));
         } else {
             formatCloudUrl(szBase, sizeof szBase, "%s", "");
-            sendCommandRequest(pageUrl(szBase, "remote_command.html",
-                                       {{"clubInfoId", QString::number(m_nClubId)},
-                                        {"cmd", QStringLiteral("playerControl")},
-                                        {"param", QStringLiteral("switchSong")}}));
+            sendCommandRequest(venueCommandUrl(szBase, m_nClubId, strCommand, strParam));
         }
     }
     if (--m_nSwitchSongProgress < 0)

@@ -495,7 +495,10 @@ private slots:
         m_cloud.clearRequests();
 
         QSignalSpy tips(pManager.get(), &CModuleManager::messageTip);
+        // One after the other: requests under way together may reach the stand-in in either
+        // order.
         pManager->sendCommand(QStringLiteral("roomControl"), QStringLiteral("open"), false);
+        QTRY_COMPARE(tips.count(), 1);
         pManager->sendCommand(QStringLiteral("switchSongTest"), QStringLiteral("5m"), false);
         QCOMPARE(pManager->switchSongProgress(), QString());
         QTRY_COMPARE(tips.count(), 2);

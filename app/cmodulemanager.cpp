@@ -73,6 +73,7 @@ CModuleManager::CModuleManager(QObject* parent)
 
     m_switchSongTimer.setInterval(1000);
     m_switchSongTimer.setSingleShot(false);
+    connect(&m_switchSongTimer, &QTimer::timeout, this, &CModuleManager::onSwitchSongTest);
 
     const quint64 nDiscoveryStart = zqKtv::getTickMs();
     discoverLan();
@@ -316,7 +317,7 @@ bool CModuleManager::userLogin(QString strUser, QString strPassword, QString str
         const uint nAccount = strAccount.toUInt(&bNumber);
         pSettings->cloudAccount = bNumber ? int(nAccount) : 0;
     }
-    m_switchSongTimer.stop();
+    stopSwitchSongTest();
     return true;
 }
 

@@ -123,6 +123,11 @@ public:
     // The current box's address ("离线" when offline) while the set-top box module is open.
     QString currentStbIp() const;
 
+    // --- Set-top box commands: the answers of the command page and of a factory reset,
+    // shown as a tooltip.
+    void onCommandReply(bool bOk, const QByteArray& body);
+    void onRestoreFactoryReply(bool bOk, QHttpClient* pHttp);
+
     // --- Songs.
     // The shown song list (the edited default songs or the search results), for its model.
     int songCount() const { return int(m_vecShowSongs.size()); }
@@ -265,6 +270,11 @@ private:
     void sendSongRequest(int nKind, const QUrl& url, quint64 nQuery);
     // The value of the default-songs row of the selected group; null when it has none.
     const QString* defaultSongsRowValue() const;
+    // Sends a GET of the command page as a command request; refused with a tooltip when
+    // the URL is longer than the service takes.
+    bool sendCommandRequest(const QUrl& url);
+    // Starts (or restarts) the switch-song test for the minutes that strMinutes begins with.
+    void startSwitchSongTest(const QString& strMinutes);
 
     CMainApp* m_pApp;
     int m_nScreenClass = 0;

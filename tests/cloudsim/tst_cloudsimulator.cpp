@@ -709,6 +709,50 @@ private slots:
         QCOMPARE(requests[0].request.query().queryItemValue("param", QUrl::FullyDecoded), strText);
     }
 
+    // What the boxes were told: commands passed on and factory resets carried out, with
+    // their texts decoded; refused requests leave nothing, and clearing forgets both.
+    void commandsAndResetsAreRecorded()
+    {
+        const QString strText = QStringLiteral("a&b=c+d #50% 中文");
+        QVERIFY(get(m_sim.kioskBase() + QStringLiteral("remote_command.html?method=set&account=700000002&cmd=tvScrollText&param=")
+                    + QString::fromLatin1(QUrl::toPercentEncoding(strText))).bOk);
+        QVERIFY(get(cloud(QStringLiteral("remote_command.html?clubInfoId=4711&cmd=playerControl&param=switchSong"))).bOk);
+        QVERIFY(get(cloud(QStringLiteral("remote_command.html?method=set&account=800000005&cmd=roomControl&param=open"))).bOk);
+        QVERIFY(!get(m_sim.kioskBase() + QStringLiteral("remote_command.html?method=set&account=700000003&cmd=scanMedia&param=")).bOk);
+        QVERIFY(!get(cloud(QStringLiteral("remote_command.html?clubInfoId=4712&cmd=scanMedia&param="))).bOk);
+        QVERIFY(post(cloud(QStringLiteral("deviceconfig.html?method=restore_factory_settings&model=rb")),
+                     "{\"query\":\"restoreFactory\",\"data\":[700000004,700000002,700000003]}").bOk);
+        QVERIFY(!post(cloud(QStringLiteral("deviceconfig.html?method=restore_factory_settings&model=rb")),
+                      "{\"query\":\"restoreFactory\",\"data\":[\"700000004\"]}").bOk);
+
+        const QList<SentCommand> commands = m_sim.commands();
+        QCOMPARE(commands.size(), 3);
+        QVERIFY(!commands[0].bVenue);
+        QCOMPARE(commands[0].nAccount, qint64(700000002));
+        QCOMPARE(commands[0].base, QByteArray("/kiosk/"));
+        QCOMPARE(commands[0].strCommand, QStringLiteral("tvScrollText"));
+        QCOMPARE(commands[0].strParam, strText);
+        QCOMPARE(commands[0].nBoxes, 1);
+        QVERIFY(commands[1].bVenue);
+        QCOMPARE(commands[1].nAccount, qint64(0));
+        QCOMPARE(commands[1].base, QByteArray("/zqcloud/"));
+        QCOMPARE(commands[1].strParam, QStringLiteral("switchSong"));
+        QCOMPARE(commands[1].nBoxes, 4);
+        QCOMPARE(commands[2].base, QByteArray("/zqcloud/"));
+        QCOMPARE(commands[2].nAccount, qint64(800000005));
+
+        const QList<FactoryReset> resets = m_sim.factoryResets();
+        QCOMPARE(resets.size(), 1);
+        QCOMPARE(resets[0].strModel, QStringLiteral("rb"));
+        QCOMPARE(resets[0].accounts, (QList<qint64>{700000004, 700000002, 700000003}));
+        QCOMPARE(resets[0].nCount, 2);
+
+        m_sim.clearRequests();
+        QVERIFY(m_sim.commands().isEmpty());
+        QVERIFY(m_sim.factoryResets().isEmpty());
+        QVERIFY(m_sim.requests().isEmpty());
+    }
+
     void songPages_data()
     {
         QTest::addColumn<QString>("url");

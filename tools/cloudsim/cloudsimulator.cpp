@@ -225,8 +225,25 @@ void CloudSimulator::answerSongsInCatalogueOrder(bool bCatalogueOrder)
     m_bSongsInCatalogueOrder = bCatalogueOrder;
 }
 
+QList<SentCommand> CloudSimulator::commands() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_commands;
+}
+
+QList<FactoryReset> CloudSimulator::factoryResets() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_factoryResets;
+}
+
 void CloudSimulator::clearRequests()
 {
+    {
+        QMutexLocker lock(&m_mutex);
+        m_commands.clear();
+        m_factoryResets.clear();
+    }
     QMutexLocker lock(&m_logMutex);
     m_requests.clear();
 }
@@ -373,6 +390,9 @@ CloudSimulator::Answer CloudSimulator::deviceConfig(const HttpRequest& request)
         }
         const QString strModel = value(query, QStringLiteral("model"));
         const int nCount = m_venue.restoreFactoryCount(strModel, accounts);
+        m_factoryResets.append(FactoryReset{strModel, accounts, nCount});
+        while (m_factoryResets.size() > kMaxRecordedRequests)
+            m_factoryResets.removeFirst();
         QJsonObject reply;
         reply.insert(QStringLiteral("query"), QStringLiteral("restoreFactory"));
         reply.insert(QStringLiteral("count"), nCount);
@@ -447,6 +467,7 @@ CloudSimulator::Answer CloudSimulator::remoteCommand(const HttpRequest& request,
         if (decimal(value(query, QStringLiteral("clubInfoId")), 0x7fffffff) != m_venue.clubId())
             return refuse(404, QStringLiteral("场所不存在"));
         const int nCount = m_venue.onlineBoxCount();
+        recordCommand(SentCommand{true, 0, strCommand, strParam, QByteArray("/zqcloud/"), nCount});
         reply.insert(QStringLiteral("count"), nCount);
         return {jsonResponse(reply), QStringLiteral("%1(%2) to the venue's %3 online boxes")
                                          .arg(strCommand, strParam, QString::number(nCount))};
@@ -463,7 +484,16 @@ CloudSimulator::Answer CloudSimulator::remoteCommand(const HttpRequest& request,
     case CloudVenue::BoxState::Online:
         break;
     }
+    recordCommand(SentCommand{false, nAccount, strCommand, strParam,
+                              bKiosk ? QByteArray("/kiosk/") : QByteArray("/zqcloud/"), 1});
     return {jsonResponse(reply), QStringLiteral("%1(%2) to box %3").arg(strCommand, strParam, QString::number(nAccount))};
+}
+
+void CloudSimulator::recordCommand(const SentCommand& command)
+{
+    m_commands.append(command);
+    while (m_commands.size() > kMaxRecordedRequests)
+        m_commands.removeFirst();
 }
 
 CloudSimulator::Answer CloudSimulator::songPage(const HttpRequest& request, const QByteArray& page)

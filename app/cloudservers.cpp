@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QUrlQuery>
 
 #include <algorithm>
 #include <cstdio>
@@ -103,36 +104,111 @@ size_t objectEnd(const std::string& text, size_t nOpen)
     return text.size();
 }
 
-// A string member of one entry object; the search stays inside the object's braces, so an
-// entry without the key never takes a following entry's value.
-void readStringMember(const std::string& text, size_t nBegin, size_t nEnd, const char* pszKey,
-                      char* pDest, size_t nDestSize)
+// Position behind the closing quote of the string that opens at nQuote (a '"'), honouring
+// backslash escapes; nEnd when the string is cut off.
+size_t stringEnd(const std::string& text, size_t nQuote, size_t nEnd)
 {
-    size_t nQuote = 0;
-    if (findMember(text, pszKey, nBegin, nEnd, '"', &nQuote) == std::string::npos)
-        return;
-    const size_t nValue = nQuote + 1;
-    size_t nClose = text.find('"', nValue);
-    if (nClose == std::string::npos || nClose > nEnd)
-        nClose = nEnd;
-    copyField(pDest, nDestSize, text.data() + nValue, nClose - nValue);
+    for (size_t i = nQuote + 1; i < nEnd; ++i) {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == '"')
+            return i + 1;
+    }
+    return nEnd;
 }
 
-void formatWithBase(char* buf, int size, const char* pszBaseFormat, const char* pszHost,
-                    int nPort, const char* format, va_list args)
+// A string member of the entry object whose braces are at nOpen and nClose. Only the
+// entry's own members count: a key inside a nested object or array, or inside a string, is
+// not the entry's, and an entry without the key never takes another one's value.
+void readStringMember(const std::string& text, size_t nOpen, size_t nClose, const char* pszKey,
+                      char* pDest, size_t nDestSize)
+{
+    const std::string strKey = pszKey;
+    int nDepth = 0;
+    for (size_t i = nOpen + 1; i < nClose;) {
+        const char c = text[i];
+        if (c == '{' || c == '[') {
+            ++nDepth;
+            ++i;
+        } else if (c == '}' || c == ']') {
+            --nDepth;
+            ++i;
+        } else if (c == '"') {
+            const size_t nBehind = stringEnd(text, i, nClose);
+            if (nDepth == 0 && nBehind - i - 2 == strKey.size()
+                && text.compare(i + 1, strKey.size(), strKey) == 0) {
+                size_t n = skipBlanks(text, nBehind, nClose);
+                if (n < nClose && text[n] == ':') {
+                    n = skipBlanks(text, n + 1, nClose);
+                    if (n < nClose && text[n] == '"') {
+                        const size_t nValue = n + 1;
+                        size_t nEnd = text.find('"', nValue);
+                        if (nEnd == std::string::npos || nEnd > nClose)
+                            nEnd = nClose;
+                        copyField(pDest, nDestSize, text.data() + nValue, nEnd - nValue);
+                        return;
+                    }
+                }
+            }
+            i = nBehind;
+        } else {
+            ++i;
+        }
+    }
+}
+
+// The URL base of a service: "https://" host [":" port] path, e.g.
+// "https://host:11443/zqcloud/"; nPort 0 leaves the default port.
+QByteArray baseText(const char* pszHost, int nPort, const char* pszPath)
+{
+    QByteArray base = "https://" + QByteArray(pszHost ? pszHost : "");
+    if (nPort > 0)
+        base += ':' + QByteArray::number(nPort);
+    return base + pszPath;
+}
+
+QUrl makeUrl(const QByteArray& base, const QString& strPage, const UrlQueryItems& items)
+{
+    // Keys and values are encoded here, '+' and '&' included, so a password or a Chinese
+    // user name arrives as typed at a server that decodes HTML-form style as well.
+    QUrl url = QUrl::fromEncoded(base + QUrl::toPercentEncoding(strPage, "/"), QUrl::StrictMode);
+    if (!items.isEmpty()) {
+        QUrlQuery query;
+        for (const auto& item : items)
+            query.addQueryItem(QString::fromLatin1(QUrl::toPercentEncoding(item.first)),
+                               QString::fromLatin1(QUrl::toPercentEncoding(item.second)));
+        url.setQuery(query);
+    }
+    return url;
+}
+
+bool formatWithBase(char* buf, int size, const QByteArray& base, const char* format,
+                    va_list args)
 {
     if (!buf || size < 1)
-        return;
-    const int nBase = nPort > 0 ? std::snprintf(buf, size_t(size), pszBaseFormat, pszHost, nPort)
-                                : std::snprintf(buf, size_t(size), pszBaseFormat, pszHost);
-    if (nBase < 0) {
+        return false;
+    va_list argsCopy;
+    va_copy(argsCopy, args);
+    const int nPath = format ? std::vsnprintf(nullptr, 0, format, argsCopy) : 0;
+    va_end(argsCopy);
+    const qint64 nTotal = qint64(base.size()) + qMax(nPath, 0);
+    if (nPath < 0 || nTotal > size - 1) {
+        // A cut URL would still be sent, to another place or with its last values lost.
         buf[0] = '\0';
-        return;
+        qDebug("request URL of %lld characters does not fit its buffer of %d, not built",
+               nTotal, size);
+        return false;
     }
-    if (nBase >= size - 1 || !format)
-        return;
-    std::vsnprintf(buf + nBase, size_t(size - nBase), format, args);
+    std::memcpy(buf, base.constData(), size_t(base.size()));
+    buf[base.size()] = '\0';
+    if (format)
+        std::vsnprintf(buf + base.size(), size_t(size - base.size()), format, args);
+    return true;
 }
+
+constexpr char kCloudPath[] = "/zqcloud/";
+constexpr char kKioskPath[] = "/kiosk/";
+constexpr char kWechatPath[] = "/wechat/";
 
 } // namespace
 
@@ -156,8 +232,8 @@ void loadCloudServers(CloudServers& out)
             continue;
         const size_t nClose = objectEnd(text, nOpen);
         ServerEndpoint& entry = out.*d.pEntry;
-        readStringMember(text, nOpen + 1, nClose, "domain", entry.domain, sizeof entry.domain);
-        readStringMember(text, nOpen + 1, nClose, "intraIp", entry.intraIp, sizeof entry.intraIp);
+        readStringMember(text, nOpen, nClose, "domain", entry.domain, sizeof entry.domain);
+        readStringMember(text, nOpen, nClose, "intraIp", entry.intraIp, sizeof entry.intraIp);
     }
 
     if (std::strcmp(out.cloudServer.domain, kDefaults[0].pszDomain) != 0)
@@ -214,34 +290,56 @@ const char* adServerIntraIp()
     return cloudServers().adServer.intraIp;
 }
 
-void formatCloudUrlOnHost(char* buf, int size, const char* pszHost, const char* format,
+QUrl cloudUrlOnHost(const char* pszHost, const QString& strPage, const UrlQueryItems& items)
+{
+    return makeUrl(baseText(pszHost, kCloudHttpsPort, kCloudPath), strPage, items);
+}
+
+QUrl cloudServerUrl(const QString& strPage, const UrlQueryItems& items)
+{
+    return cloudUrlOnHost(cloudServerDomain(), strPage, items);
+}
+
+QUrl kioskUrl(const QString& strPage, const UrlQueryItems& items)
+{
+    return makeUrl(baseText(cloudServerDomain(), kCloudHttpsPort, kKioskPath), strPage, items);
+}
+
+QUrl wechatUrl(const QString& strPage, const UrlQueryItems& items)
+{
+    return makeUrl(baseText(wechatServerDomain(), 0, kWechatPath), strPage, items);
+}
+
+bool formatCloudUrlOnHost(char* buf, int size, const char* pszHost, const char* format,
                           va_list args)
 {
-    formatWithBase(buf, size, "https://%s:%d/zqcloud/", pszHost ? pszHost : "", kCloudHttpsPort,
-                   format, args);
+    return formatWithBase(buf, size, baseText(pszHost, kCloudHttpsPort, kCloudPath), format, args);
 }
 
-void formatCloudServerUrl(char* buf, int size, const char* format, ...)
+bool formatCloudServerUrl(char* buf, int size, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    formatCloudUrlOnHost(buf, size, cloudServerDomain(), format, args);
+    const bool bOk = formatCloudUrlOnHost(buf, size, cloudServerDomain(), format, args);
     va_end(args);
+    return bOk;
 }
 
-void formatKioskUrl(char* buf, int size, const char* format, ...)
+bool formatKioskUrl(char* buf, int size, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    formatWithBase(buf, size, "https://%s:%d/kiosk/", cloudServerDomain(), kCloudHttpsPort,
-                   format, args);
+    const bool bOk = formatWithBase(buf, size, baseText(cloudServerDomain(), kCloudHttpsPort, kKioskPath),
+                                    format, args);
     va_end(args);
+    return bOk;
 }
 
-void formatWechatUrl(char* buf, int size, const char* format, ...)
+bool formatWechatUrl(char* buf, int size, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    formatWithBase(buf, size, "https://%s/wechat/", wechatServerDomain(), 0, format, args);
+    const bool bOk = formatWithBase(buf, size, baseText(wechatServerDomain(), 0, kWechatPath), format, args);
     va_end(args);
+    return bOk;
 }

@@ -1,7 +1,10 @@
 #ifndef CLOUDSERVERS_H
 #define CLOUDSERVERS_H
 
-#include <QtGlobal>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
 
 #include <cstdarg>
 
@@ -39,23 +42,33 @@ const char* adServerIntraIp();
 
 // Fills out with the defaults, then with what the endpoint file's first 511 bytes name. The
 // file is JSON-like text that is scanned, not parsed: for each service object the "domain"
-// and "intraIp" string members inside that object's braces replace its defaults (cut to 63
-// and 15 characters); anything missing keeps its default.
+// and "intraIp" string members of that object itself (not of an object nested in it)
+// replace its defaults (cut to 63 and 15 characters); anything missing keeps its default.
 void loadCloudServers(CloudServers& out);
 
-// The URL builders work like snprintf on the caller's buffer of size bytes: the base (with
-// its host and port), then the caller's printf-style request path behind it, always
-// terminated and cut at size - 1 characters. The base is at most 86 characters.
+// Query items of a request, in order; keys and values are plain text.
+using UrlQueryItems = QList<QPair<QString, QString>>;
 
+// A request URL on one of the bases: strPage behind the base, then the query items, each
+// key and value percent-encoded as UTF-8. Nothing is ever cut.
 // "https://<host>:11443/zqcloud/" on a host the caller chooses (the cloud or a LAN proxy
 // that stands in for it).
-void formatCloudUrlOnHost(char* buf, int size, const char* pszHost, const char* format,
-                          va_list args);
+QUrl cloudUrlOnHost(const char* pszHost, const QString& strPage, const UrlQueryItems& items);
 // "https://<cloud domain>:11443/zqcloud/"
-void formatCloudServerUrl(char* buf, int size, const char* format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(3, 4);
+QUrl cloudServerUrl(const QString& strPage, const UrlQueryItems& items);
 // "https://<cloud domain>:11443/kiosk/"
-void formatKioskUrl(char* buf, int size, const char* format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(3, 4);
+QUrl kioskUrl(const QString& strPage, const UrlQueryItems& items);
 // "https://<WeChat domain>/wechat/" on the default HTTPS port
-void formatWechatUrl(char* buf, int size, const char* format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(3, 4);
+QUrl wechatUrl(const QString& strPage, const UrlQueryItems& items);
+
+// The same bases for callers that format a request path into a buffer of size bytes, like
+// snprintf: the base (with its host and port), then the printf-style request path behind
+// it. A URL that does not fit whole is never cut: the buffer is left empty, a debug line
+// says so and the result is false. The base is at most 86 characters.
+bool formatCloudUrlOnHost(char* buf, int size, const char* pszHost, const char* format,
+                          va_list args);
+bool formatCloudServerUrl(char* buf, int size, const char* format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(3, 4);
+bool formatKioskUrl(char* buf, int size, const char* format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(3, 4);
+bool formatWechatUrl(char* buf, int size, const char* format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(3, 4);
 
 #endif

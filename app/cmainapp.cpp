@@ -1,6 +1,7 @@
 #include "cmainapp.h"
 
 #include "appsettings.h"
+#include "cautoupdate.h"
 #include "cmodulemanager.h"
 #include "csettingsfile.h"
 #include "qhttpclient.h"
@@ -48,6 +49,8 @@ CMainApp::CMainApp(int& argc, char** argv)
     setApplicationName(QStringLiteral("Zentrovia"));
     setOrganizationName(QString());
 
+    // First: the Updater starts at every start of the program.
+    m_pAutoUpdate = new CAutoUpdate(this);
     setAppFont();
     loadConfig();
     // Last: the manager's constructor finds the venue and may log in with the stored user.
@@ -61,6 +64,8 @@ CMainApp::~CMainApp()
     m_pModuleManager = nullptr;
     delete m_pSettings;
     m_pSettings = nullptr;
+    delete m_pAutoUpdate;
+    m_pAutoUpdate = nullptr;
     QHttpClient::clearNetworkManagers();
 }
 

@@ -5,6 +5,7 @@
 #include <QTranslator>
 
 struct AppSettings;
+class CAutoUpdate;
 class CModuleManager;
 
 // Path of "Zentrovia.conf" in the per-user data folder, fixed at its first call.
@@ -31,6 +32,7 @@ public:
 
     CModuleManager* moduleManager() const { return m_pModuleManager; }
     AppSettings* settings() const { return m_pSettings; }
+    CAutoUpdate* autoUpdate() const { return m_pAutoUpdate; }
 
     void loadConfig();
     void saveConfig();
@@ -40,6 +42,7 @@ public:
 private:
     CModuleManager* m_pModuleManager = nullptr;
     AppSettings* m_pSettings = nullptr;
+    CAutoUpdate* m_pAutoUpdate = nullptr;
     QTranslator m_translator;
 };
 

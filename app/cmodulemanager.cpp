@@ -18,10 +18,12 @@
 #include <QScreen>
 #include <QUrl>
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 namespace {
 
@@ -52,15 +54,26 @@ CModuleManager::CModuleManager(QObject* parent)
 {
     initModelRanges();
 
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    if (!screens.isEmpty()) {
-        m_pScreen = screens.first();
-        const QSizeF size = m_pScreen->physicalSize();
-        m_nScreenClass = screenClassOf(size.width(), size.height());
+    // A screen can go at any time (a monitor unplugged): the manager follows the primary
+    // screen and scales to the design size while there is none.
+    followScreen(QGuiApplication::primaryScreen());
+    if (auto* pGuiApp = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(pGuiApp, &QGuiApplication::primaryScreenChanged, this, &CModuleManager::followScreen);
+        connect(pGuiApp, &QGuiApplication::screenAdded, this, [this] {
+            if (!m_pScreen)
+                followScreen(QGuiApplication::primaryScreen());
+        });
+        connect(pGuiApp, &QGuiApplication::screenRemoved, this, [this](QScreen* pScreen) {
+            if (pScreen == m_pScreen) {
+                QScreen* pPrimary = QGuiApplication::primaryScreen();
+                followScreen(pPrimary == pScreen ? nullptr : pPrimary);
+            }
+        });
     }
 
     m_switchSongTimer.setInterval(1000);
     m_switchSongTimer.setSingleShot(false);
+    connect(&m_switchSongTimer, &QTimer::timeout, this, &CModuleManager::onSwitchSongTest);
 
     const quint64 nDiscoveryStart = zqKtv::getTickMs();
     discoverLan();
@@ -102,13 +115,25 @@ AppSettings* CModuleManager::settings() const
     return m_pApp ? m_pApp->settings() : nullptr;
 }
 
+void CModuleManager::followScreen(QScreen* pScreen)
+{
+    m_pScreen = pScreen;
+    m_nScreenClass = 0;
+    if (pScreen) {
+        const QSizeF size = pScreen->physicalSize();
+        m_nScreenClass = screenClassOf(size.width(), size.height());
+    }
+}
+
 template<typename Done>
 void CModuleManager::pumpEventsUntil(Done done, quint64 nDeadlineMs)
 {
     // A timer wakes the loop at the deadline, so waiting for events never overruns it and
-    // never spins.
+    // never spins. A coarse timer may fire 5 % late, which on these waits is a quarter of
+    // a second past the bound.
     QTimer deadline;
     deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
     while (!done()) {
         const quint64 nNow = zqKtv::getTickMs();
         if (nNow >= nDeadlineMs)
@@ -121,8 +146,11 @@ void CModuleManager::pumpEventsUntil(Done done, quint64 nDeadlineMs)
 void CModuleManager::discoverLan()
 {
     zqKtv::CUdpSocket socket;
-    if (socket.bind(kReplyPort))
+    const bool bListening = socket.bind(kReplyPort);
+    if (bListening)
         socket.setRecvTimeout(kReceiveTimeoutMs);
+    else
+        qDebug("LAN discovery: UDP port %d is not free, no venue can answer", int(kReplyPort));
 
     const unsigned nId = unsigned(std::time(nullptr));
     char szQuery[512];
@@ -139,6 +167,12 @@ void CModuleManager::discoverLan()
     socket.sendTo(szQuery, int(std::strlen(szQuery)), pszBroadcast, kCloudProxyPort);
 
     const quint64 nStart = zqKtv::getTickMs();
+    if (!bListening) {
+        // Nothing can arrive; a receive would fail at once, so the loop would spin for the
+        // whole window. The window is still waited out, as when nobody answers.
+        std::this_thread::sleep_for(std::chrono::milliseconds(kCollectWindowMs + 1));
+        return;
+    }
     do {
         char szBuf[512] = {};
         char szIp[16] = {};
@@ -235,20 +269,26 @@ int CModuleManager::calculateUiSize(int nSize)
     return scaleUiSize(nSize, m_nScreenClass, size.width(), size.height());
 }
 
-void CModuleManager::formatCloudUrl(char* buf, int size, const char* format, ...)
+bool CModuleManager::formatCloudUrl(char* buf, int size, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    formatCloudUrlOnHost(buf, size, m_szCloudProxy[0] ? m_szCloudProxy : cloudServerDomain(),
-                         format, args);
+    const bool bOk = formatCloudUrlOnHost(buf, size, m_szCloudProxy[0] ? m_szCloudProxy : cloudServerDomain(),
+                                          format, args);
     va_end(args);
+    return bOk;
 }
 
-void CModuleManager::sendCloudDataRequest(const char* pszUrl)
+QUrl CModuleManager::cloudUrl(const QString& strPage, const UrlQueryItems& items) const
+{
+    return cloudUrlOnHost(m_szCloudProxy[0] ? m_szCloudProxy : cloudServerDomain(), strPage, items);
+}
+
+void CModuleManager::sendCloudDataRequest(const QUrl& url)
 {
     QHttpClient* pClient = QHttpClient::create(KindCloudData, this);
     connect(pClient, &QHttpClient::downloadCompleted, this, &CModuleManager::onQueryCompleted);
-    pClient->get(QUrl::fromEncoded(QByteArray(pszUrl)), 0, 0, kCloudRequestTimeoutMs);
+    pClient->get(url, 0, 0, kCloudRequestTimeoutMs);
 }
 
 bool CModuleManager::userLogin(QString strUser, QString strPassword, QString strCloudAccount)
@@ -264,12 +304,11 @@ bool CModuleManager::userLogin(QString strUser, QString strPassword, QString str
     QString strAccount = strCloudAccount.trimmed();
     macToAccount(strAccount);
 
-    char szUrl[256];
-    formatCloudServerUrl(szUrl, sizeof szUrl, "deviceconfig.html?method=login&user=%s&password=%s&account=%s",
-                         QUrl::toPercentEncoding(strUser).constData(),
-                         QUrl::toPercentEncoding(strSentPassword).constData(),
-                         QUrl::toPercentEncoding(strAccount).constData());
-    sendCloudDataRequest(szUrl);
+    sendCloudDataRequest(cloudServerUrl(QStringLiteral("deviceconfig.html"),
+                                        {{QStringLiteral("method"), QStringLiteral("login")},
+                                         {QStringLiteral("user"), strUser},
+                                         {QStringLiteral("password"), strSentPassword},
+                                         {QStringLiteral("account"), strAccount}}));
 
     if (pSettings) {
         pSettings->userName = strUser;
@@ -278,7 +317,7 @@ bool CModuleManager::userLogin(QString strUser, QString strPassword, QString str
         const uint nAccount = strAccount.toUInt(&bNumber);
         pSettings->cloudAccount = bNumber ? int(nAccount) : 0;
     }
-    m_switchSongTimer.stop();
+    stopSwitchSongTest();
     return true;
 }
 
@@ -299,9 +338,9 @@ void CModuleManager::requestClubData()
 {
     if (m_nClubId < 1)
         return;
-    char szUrl[160];
-    formatCloudUrl(szUrl, sizeof szUrl, "deviceconfig.html?method=init&clubid=%d", m_nClubId);
-    sendCloudDataRequest(szUrl);
+    sendCloudDataRequest(cloudUrl(QStringLiteral("deviceconfig.html"),
+                                  {{QStringLiteral("method"), QStringLiteral("init")},
+                                   {QStringLiteral("clubid"), QString::number(m_nClubId)}}));
 }
 
 void CModuleManager::refreshData()
@@ -315,6 +354,11 @@ void CModuleManager::onQueryCompleted(bool bOk, QHttpClient* pHttpQuery)
     switch (pHttpQuery->tag()) {
     case KindCloudData:
         onCloudDataReply(bOk, pHttpQuery->readAll(body));
+        break;
+    case KindSongById:
+    case KindSongSearch:
+        if (bOk && isCurrentSongQuery(pHttpQuery))
+            onSongReply(pHttpQuery->readAll(body), pHttpQuery->tag());
         break;
     default:
         // Commands and song replies are handled by their own features; other kinds carry
@@ -339,8 +383,10 @@ void CModuleManager::onCloudDataReply(bool bOk, const QByteArray& body)
 
             setStrClubName(reply.value(QStringLiteral("clubName")).toString());
             m_lightList.clear();
-            for (const QJsonValue& light : reply.value(QStringLiteral("lightList")).toArray())
-                m_lightList << light.toObject().value(QStringLiteral("name")).toString();
+            for (const QJsonValue& light : reply.value(QStringLiteral("lightList")).toArray()) {
+                if (light.isObject())
+                    m_lightList << light.toObject().value(QStringLiteral("name")).toString();
+            }
 
             if (m_bLoginAgain) {
                 m_bLoginAgain = false;
@@ -428,6 +474,13 @@ void CModuleManager::setRecord(bool bRecord)
     if (bRecord == m_bRecord)
         return;
     m_bRecord = bRecord;
+    // The stored flag follows the operator at once: without it the login leaves the file
+    // with the next write, and the next start no longer offers it.
+    if (AppSettings* pSettings = settings()) {
+        pSettings->record = bRecord;
+        pSettings->modified = true;
+        m_pApp->saveConfig();
+    }
     emit recordChanged();
 }
 

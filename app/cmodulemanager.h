@@ -1,6 +1,7 @@
 #ifndef CMODULEMANAGER_H
 #define CMODULEMANAGER_H
 
+#include "cloudservers.h"
 #include "cmodulecontroller.h"
 #include "cmoduleeffector.h"
 #include "cmoduleserialport.h"
@@ -13,6 +14,8 @@
 #include "templateinfo.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QScreen>
 #include <QStringList>
 #include <QTimer>
 
@@ -21,7 +24,7 @@
 struct AppSettings;
 class CMainApp;
 class QHttpClient;
-class QScreen;
+class QUrl;
 
 // The object the QML scene sees as "manager": owns the six device modules and the edited
 // copy of the open module's templates, finds the venue on the LAN at start-up, logs in to
@@ -71,8 +74,11 @@ public:
     void onCloudDataReply(bool bOk, const QByteArray& body);
 
     // The cloud base "https://<host>:11443/zqcloud/" (the LAN cloud proxy when one answered)
-    // followed by the printf-style request path, cut at size - 1 characters.
-    void formatCloudUrl(char* buf, int size, const char* format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(4, 5);
+    // followed by the printf-style request path; false, and buf left empty, when the URL
+    // does not fit whole.
+    bool formatCloudUrl(char* buf, int size, const char* format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(4, 5);
+    // The same base followed by strPage and its query items, encoded, never cut.
+    QUrl cloudUrl(const QString& strPage, const UrlQueryItems& items) const;
 
     // --- The edited copy, for the list models: all read m_cache. An index outside its
     // vector gives a shared empty record.
@@ -117,11 +123,21 @@ public:
     // The current box's address ("离线" when offline) while the set-top box module is open.
     QString currentStbIp() const;
 
+    // --- Set-top box commands: the answers of the command page and of a factory reset,
+    // shown as a tooltip.
+    void onCommandReply(bool bOk, const QByteArray& body);
+    void onRestoreFactoryReply(bool bOk, QHttpClient* pHttp);
+
     // --- Songs.
+    // The shown song list (the edited default songs or the search results), for its model.
+    int songCount() const { return int(m_vecShowSongs.size()); }
     const SongInfo& songAt(unsigned nIndex) const;
     // The length of the shown list that songAt reads.
     int showSongCount() const { return int(m_vecShowSongs.size()); }
     void updateShowSongs();
+    // A catalogue answer of the current query (kind 2 or 3): details of the default songs, or
+    // the search results.
+    void onSongReply(const QByteArray& body, int nKind);
 
     void initModelRanges();
     QString modelByAccount(unsigned nAccount) const;
@@ -235,11 +251,13 @@ public:
 private:
     // The application's settings record; null when the application is no CMainApp.
     AppSettings* settings() const;
+    // Measures pScreen (null: none) for the size class; the manager follows the primary screen.
+    void followScreen(QScreen* pScreen);
     void discoverLan();
     void takeCloudProxy(const QString& strIp);
     // Runs the event loop until done() or nDeadlineMs on the tick clock has passed.
     template<typename Done> void pumpEventsUntil(Done done, quint64 nDeadlineMs);
-    void sendCloudDataRequest(const char* pszUrl);
+    void sendCloudDataRequest(const QUrl& url);
 
     // The current template and the selected group of the edited copy; null when outside.
     Template* currentTemplate();
@@ -249,10 +267,20 @@ private:
     // Asks for the parameters of the current template when its stored template has none.
     bool requestCurrentParams();
     void relabelCashierAddress(const QString& strInterface);
+    // Song requests carry the number of their query; an answer to an earlier one is stale.
+    bool isCurrentSongQuery(const QHttpClient* pHttpQuery) const;
+    void sendSongRequest(int nKind, const QUrl& url, quint64 nQuery);
+    // The value of the default-songs row of the selected group; null when it has none.
+    const QString* defaultSongsRowValue() const;
+    // Sends a GET of the command page as a command request; refused with a tooltip when
+    // the URL is longer than the service takes.
+    bool sendCommandRequest(const QUrl& url);
+    // Starts (or restarts) the switch-song test for the minutes that strMinutes begins with.
+    void startSwitchSongTest(const QString& strMinutes);
 
     CMainApp* m_pApp;
     int m_nScreenClass = 0;
-    QScreen* m_pScreen = nullptr;
+    QPointer<QScreen> m_pScreen; // the primary screen; null when there is none
     ModuleData m_cache;
     std::vector<ModelRange> m_vecModelRange;
     CModule* m_pCurModule = nullptr;
@@ -276,6 +304,9 @@ private:
     std::vector<SongInfo> m_vecSearchSongs;
     std::vector<SongInfo> m_vecShowSongs;
     bool m_bDefaultSongList = true;
+    QString m_strDefaultSongsText; // the value the default list was loaded from, or last saved
+    quint64 m_nSongIdQuery = 0;     // the number of the last load of a default list
+    quint64 m_nSongSearchQuery = 0; // the number of the last search
     QString m_strMediaServerIp;
     QString m_strClubName;
     int m_nSwitchSongAccount = 0;

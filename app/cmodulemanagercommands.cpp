@@ -1,5 +1,101 @@
-// Commands to the set-top boxes, the switch-song test and the factory reset.
+// Commands to the set-top boxes, the switch-song test and the factory reset. The program
+// never talks to a box itself: the cloud service (or the venue's LAN cloud proxy) passes
+// every command on.
 #include "cmodulemanager.h"
+
+#include "cloudservers.h"
+#include "qhttpclient.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <climits>
+#include <initializer_list>
+#include <utility>
+
+namespace {
+
+const QString kSetTopBox = QStringLiteral("setTopBox");
+const QString kSwitchSongTest = QStringLiteral("switchSongTest");
+const QString kSetVgaDispMode = QStringLiteral("setVgaDispMode");
+
+constexpr int kCommandTimeoutMs = 6000;
+constexpr int kFactoryResetTimeoutMs = 15000;
+// The longest request the service takes for its command page.
+constexpr int kMaxCommandUrl = 1023;
+const char kJsonContentType[] = "application/json; charset=utf-8";
+
+// The model code under which the service restores a box model's factory settings.
+struct FactoryModel
+{
+    const char* pszType;
+    const char* pszCode;
+};
+
+const FactoryModel kFactoryModels[] = {
+    {"MA-A1-Q9", "ra"},
+    {"ME-E5-Q9", "e500"},
+    {"MC-C3-Q9", "rc"},
+    {"MB-B2-Q9", "rb"},
+    {"MD-D4-Q9", "rd"},
+    {"MF6-Q9", "q9"},
+    {"MG-G7-Q9", "q8"},
+    {"MG7-Q9", "rg"},
+};
+
+QString factoryModelCode(const QString& strType)
+{
+    for (const FactoryModel& model : kFactoryModels) {
+        if (strType == QLatin1String(model.pszType))
+            return QLatin1String(model.pszCode);
+    }
+    return QString();
+}
+
+using QueryItems = std::initializer_list<std::pair<const char*, QString>>;
+
+// A page of a URL base with its query. Every value is percent-encoded as UTF-8 in full, so
+// that "&", "=", "#", "%" and "+" (which the service would take for a blank) arrive as
+// the text the operator typed, as one value.
+QUrl pageUrl(const char* pszBase, const char* pszPage, QueryItems items)
+{
+    QUrl url = QUrl::fromEncoded(QByteArray(pszBase) + pszPage);
+    QUrlQuery query;
+    for (const auto& item : items)
+        query.addQueryItem(QLatin1String(item.first), QString::fromLatin1(QUrl::toPercentEncoding(item.second)));
+    url.setQuery(query);
+    return url;
+}
+
+QUrl boxCommandUrl(const char* pszBase, int nAccount, const QString& strCommand, const QString& strParam)
+{
+    return pageUrl(pszBase, "remote_command.html",
+                   {{"method", QStringLiteral("set")}, {"account", QString::number(uint(nAccount))},
+                    {"cmd", strCommand}, {"param", strParam}});
+}
+
+QUrl venueCommandUrl(const char* pszBase, int nClubId, const QString& strCommand, const QString& strParam)
+{
+    return pageUrl(pszBase, "remote_command.html",
+                   {{"clubInfoId", QString::number(nClubId)}, {"cmd", strCommand}, {"param", strParam}});
+}
+
+// The whole minutes that a text such as "20m" begins with; 0 when it begins with no digit.
+int leadingMinutes(const QString& strText)
+{
+    int nMinutes = 0;
+    for (const QChar c : strText.trimmed()) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            break;
+        nMinutes = qMin(nMinutes * 10 + (c.unicode() - '0'), INT_MAX / 60);
+    }
+    return nMinutes;
+}
+
+} // namespace
 
 QString CModuleManager::switchSongProgress() const
 {
@@ -8,25 +104,153 @@ QString CModuleManager::switchSongProgress() const
     return QString::asprintf("%.2d:%.2d", m_nSwitchSongProgress / 60, m_nSwitchSongProgress % 60);
 }
 
-// Not built yet: no command or factory reset is sent and no switch-song test runs.
-void CModuleManager::onSwitchSongTest()
-{
-}
-
 void CModuleManager::sendCommand(QString stbCmd, QString stbParam, bool isMulticast)
 {
-    Q_UNUSED(stbCmd)
-    Q_UNUSED(stbParam)
-    Q_UNUSED(isMulticast)
+    const Template* pBox = currentTemplate();
+    if (m_cache.moduleId != kSetTopBox || stbCmd.isEmpty() || !pBox)
+        return;
+
+    QString strParam = stbParam;
+    if (stbCmd == kSetVgaDispMode) {
+        // The dialog numbers the modes 1 to 3; the boxes know them as 2, 0 and 1.
+        const int nMode = stbParam.toInt();
+        strParam = QString::number(nMode == 1 ? 2 : nMode == 2 ? 0 : 1);
+    }
+
+    char szBase[128];
+    if (isMulticast && m_cache.templates.size() > 1) {
+        if (stbCmd == kSwitchSongTest) {
+            m_nSwitchSongAccount = 0;
+            startSwitchSongTest(strParam);
+            return;
+        }
+        formatCloudUrl(szBase, sizeof szBase, "%s", "");
+        sendCommandRequest(venueCommandUrl(szBase, m_nClubId, stbCmd, strParam));
+        return;
+    }
+
+    if (pBox->isOffline()) {
+        emit messageTip(tr("无法控制已离线机顶盒"));
+        return;
+    }
+    if (m_szCloudProxy[0]) {
+        // The proxy passes every command on, the switch-song test included.
+        formatCloudUrl(szBase, sizeof szBase, "%s", "");
+    } else if (stbCmd == kSwitchSongTest) {
+        m_nSwitchSongAccount = pBox->nId;
+        startSwitchSongTest(strParam);
+        return;
+    } else {
+        formatKioskUrl(szBase, sizeof szBase, "%s", "");
+    }
+    sendCommandRequest(boxCommandUrl(szBase, pBox->nId, stbCmd, strParam));
+}
+
+bool CModuleManager::sendCommandRequest(const QUrl& url)
+{
+    // A command cut short would reach the boxes as another command, or as half a text.
+    if (url.toEncoded().size() > kMaxCommandUrl) {
+        emit messageTip(tr("命令内容过长，未发送"));
+        return false;
+    }
+    QHttpClient* pClient = QHttpClient::create(KindCommand, this);
+    connect(pClient, &QHttpClient::downloadCompleted, this, [this](bool bOk, QHttpClient* pHttp) {
+        QByteArray body;
+        onCommandReply(bOk, pHttp->readAll(body));
+    });
+    pClient->get(url, 0, 0, kCommandTimeoutMs);
+    return true;
+}
+
+void CModuleManager::onCommandReply(bool bOk, const QByteArray& body)
+{
+    Q_UNUSED(body) // the service says nothing a box needs
+    emit messageTip(bOk ? tr("命令发送成功") : tr("命令发送失败！"));
+}
+
+void CModuleManager::startSwitchSongTest(const QString& strMinutes)
+{
+    // A text without minutes runs no test but still switches once.
+    m_nSwitchSongProgress = leadingMinutes(strMinutes) * 60;
+    onSwitchSongTest();
+    // A test already running goes on with the new box and time.
+    if (m_nSwitchSongProgress >= 0)
+        m_switchSongTimer.start();
+}
+
+void CModuleManager::onSwitchSongTest()
+{
+    if (m_nSwitchSongProgress < 0) {
+        m_switchSongTimer.stop();
+        return;
+    }
+    // A switch every ten seconds, the last one when the time has run out.
+    if (m_nSwitchSongProgress % 10 == 0) {
+        const QString strCommand = QStringLiteral("playerControl");
+        const QString strParam = QStringLiteral("switchSong");
+        char szBase[128];
+        if (m_nSwitchSongAccount != 0) {
+            formatKioskUrl(szBase, sizeof szBase, "%s", "");
+            sendCommandRequest(boxCommandUrl(szBase, m_nSwitchSongAccount, strCommand, strParam));
+        } else {
+            formatCloudUrl(szBase, sizeof szBase, "%s", "");
+            sendCommandRequest(venueCommandUrl(szBase, m_nClubId, strCommand, strParam));
+        }
+    }
+    if (--m_nSwitchSongProgress < 0)
+        m_switchSongTimer.stop();
+    emit switchSongProgressChanged();
 }
 
 void CModuleManager::stopSwitchSongTest()
 {
+    m_switchSongTimer.stop();
+    m_nSwitchSongProgress = -1;
+    emit switchSongProgressChanged();
 }
 
 bool CModuleManager::restoreStbToFactory(int nIndex, bool toAllStb)
 {
-    Q_UNUSED(nIndex)
-    Q_UNUSED(toAllStb)
-    return false;
+    if (m_cache.moduleId != kSetTopBox || nIndex < 0 || size_t(nIndex) >= m_cache.templates.size())
+        return false;
+    const Template& chosen = m_cache.templates[size_t(nIndex)];
+    const QString strModelCode = factoryModelCode(chosen.strType);
+    if (strModelCode.isEmpty()) {
+        // Without a model code the service would not know which factory settings to use.
+        emit messageTip(tr("不支持恢复此型号机顶盒的出厂配置"));
+        return false;
+    }
+
+    QJsonArray accounts;
+    accounts.append(double(uint(chosen.nId)));
+    if (toAllStb) {
+        for (size_t i = 0; i < m_cache.templates.size(); ++i) {
+            const Template& box = m_cache.templates[i];
+            if (int(i) != nIndex && box.strType == chosen.strType)
+                accounts.append(double(uint(box.nId)));
+        }
+    }
+    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("query"), QStringLiteral("restoreFactory")},
+                                                      {QStringLiteral("data"), accounts}})
+                                .toJson(QJsonDocument::Compact);
+
+    char szBase[128];
+    formatCloudUrl(szBase, sizeof szBase, "%s", "");
+    const QUrl url = pageUrl(szBase, "deviceconfig.html",
+                             {{"method", QStringLiteral("restore_factory_settings")}, {"model", strModelCode}});
+    QHttpClient* pClient = QHttpClient::create(KindCloudData, this);
+    connect(pClient, &QHttpClient::downloadCompleted, this, &CModuleManager::onRestoreFactoryReply,
+            Qt::QueuedConnection);
+    pClient->post(url, body.constData(), body.size(), kJsonContentType, kFactoryResetTimeoutMs);
+    return true;
+}
+
+void CModuleManager::onRestoreFactoryReply(bool bOk, QHttpClient* pHttp)
+{
+    if (!bOk) {
+        emit messageTip(tr("恢复出厂失败，网络通讯错误！"));
+        return;
+    }
+    const QJsonObject reply = QJsonDocument::fromJson(pHttp->peekAll()).object();
+    emit messageTip(tr("%1台设备已成功恢复出厂配置").arg(reply.value(QStringLiteral("count")).toInt(0)));
 }

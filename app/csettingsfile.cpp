@@ -43,11 +43,15 @@ bool CSettingsFile::load(const QString& strPath, AppSettings& settings)
 
 bool CSettingsFile::save(const QString& strPath, const AppSettings& settings)
 {
+    // The login is kept only when the operator asked for it; otherwise it stays in memory
+    // for this run and the file holds it empty.
+    const bool bKeepLogin = settings.record;
     QJsonObject object;
-    object.insert(QStringLiteral("userName"), settings.userName);
+    object.insert(QStringLiteral("userName"), bKeepLogin ? settings.userName : QString());
     object.insert(QStringLiteral("userRealName"), settings.userRealName);
-    object.insert(QStringLiteral("password"), CPasswordVault::protect(settings.password));
-    object.insert(QStringLiteral("cloudAccount"), settings.cloudAccount);
+    object.insert(QStringLiteral("password"),
+                  bKeepLogin ? CPasswordVault::protect(settings.password) : QString());
+    object.insert(QStringLiteral("cloudAccount"), bKeepLogin ? settings.cloudAccount : 0);
     object.insert(QStringLiteral("language"), settings.language);
     object.insert(QStringLiteral("userGrade"), settings.userGrade);
     object.insert(QStringLiteral("record"), settings.record);
@@ -109,8 +113,11 @@ void CSettingsFile::addFillers(QJsonObject& object)
 
 bool CSettingsFile::writeAtomically(const QString& strPath, const QByteArray& data)
 {
+    // Unbuffered, so that a failed write (a full disk) is seen here: QSaveFile does not
+    // notice when only the flush inside commit() fails, and would then put a cut file in
+    // place of the old one.
     QSaveFile file(strPath);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     if (file.write(data) != data.size()) {
         file.cancelWriting();

@@ -32,12 +32,13 @@ int CModule::loadTemplateParam(int nId)
 
 QString CModule::formatGetParamUrl(const QByteArray& moduleId, int nId) const
 {
-    char szUrl[256];
-    m_pModuleManager->formatCloudUrl(szUrl, sizeof szUrl,
-                                     "deviceconfig.html?method=get_param&module=%s&clubid=%d&id=%u",
-                                     moduleId.constData(), m_pModuleManager->clubId(),
-                                     unsigned(nId));
-    return QString::fromUtf8(szUrl);
+    const QUrl url = m_pModuleManager->cloudUrl(
+        QStringLiteral("deviceconfig.html"),
+        {{QStringLiteral("method"), QStringLiteral("get_param")},
+         {QStringLiteral("module"), QString::fromUtf8(moduleId)},
+         {QStringLiteral("clubid"), QString::number(m_pModuleManager->clubId())},
+         {QStringLiteral("id"), QString::number(unsigned(nId))}});
+    return url.toString(QUrl::FullyEncoded);
 }
 
 void CModule::loadTemplateList(const QJsonArray& list)
@@ -65,11 +66,24 @@ void CModule::onTemplateParam(const QJsonObject& reply)
         // A reply that arrives twice is used once.
         if (!stored.groups.empty())
             return;
-        buildParamGroups(stored, reply);
-        if (m_pModuleManager && m_pModuleManager->updateCacheTemplate(m_data.moduleId, stored)) {
+        Template built = stored;
+        buildParamGroups(built, reply);
+        if (!m_pModuleManager) {
+            stored = built;
+            return;
+        }
+        if (m_pModuleManager->updateCacheTemplate(m_data.moduleId, built)) {
+            stored = built;
             emit m_pModuleManager->cacheParameterReady();
             emit m_pModuleManager->cacheParameterUpdate();
+        } else if (m_pModuleManager->cache().moduleId != m_data.moduleId) {
+            // Another module is open: this one's edited copy is made from the stored set
+            // when it opens again, so the stored template may keep its page.
+            stored = built;
         }
+        // Otherwise the open edited copy refused the page: the stored template stays
+        // without one too, so that the next selection asks for it again instead of
+        // leaving the edited page empty for good.
         return;
     }
 }

@@ -152,6 +152,21 @@ void refreshAdapterInfo()
     scanAdapter(sharedRecord());
 }
 
+int getAdapterSpareNumber()
+{
+    std::lock_guard<std::mutex> lock(recordMutex());
+    AdapterRecord& record = sharedRecord();
+    if (record.nSpareNumber == 0)
+        scanAdapter(record);
+    return record.nSpareNumber;
+}
+
+const char* getAdapterSpareText()
+{
+    static const char s_szSpareText[20] = {};
+    return s_szSpareText;
+}
+
 bool readLocalIp(char* pszOut, int nLen)
 {
     if (!pszOut || nLen <= 0)

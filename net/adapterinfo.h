@@ -14,6 +14,7 @@ struct AdapterRecord
     char broadcastText[20] = {}; // dotted broadcast address of its subnet
     char macText[20] = {};       // "%.2X:%.2X:%.2X:%.2X:%.2X:%.2X"
     char maskText[20] = {};      // dotted subnet mask
+    int nSpareNumber = 0;        // kept for the set-top box edition; nothing fills it here
 };
 
 // One interface as the system lists it: the first IPv4 address of each, in system order.
@@ -38,6 +39,11 @@ const char* getBroadcastAddress();
 const char* getMacAddress();
 const char* getNetmask();
 void refreshAdapterInfo();
+// The record's spare number, always 0; since it is never filled, every call scans the
+// adapters again (as refreshAdapterInfo does).
+int getAdapterSpareNumber();
+// A spare text beside the record that nothing fills: always "".
+const char* getAdapterSpareText();
 
 // A fresh scan that leaves the shared record alone; false when no adapter qualifies or its
 // address is 127.0.0.1.

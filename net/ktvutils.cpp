@@ -345,6 +345,10 @@ std::vector<uint8_t> readFile(const char* pszPath)
 
 bool makeDirectories(const char* pszPath)
 {
+    // "\\server\share\..." names folders on another machine; read as a local path it would
+    // start at the root ("//server" is "/server" here), so nothing is created for it.
+    if (pszPath && pszPath[0] == '\\' && pszPath[1] == '\\')
+        return false;
     const std::string strPath = nativePath(pszPath);
     if (strPath.empty())
         return false;
@@ -391,6 +395,21 @@ void syncNumberText()
 int queryDiskMounts(std::map<std::string, std::string>& mounts)
 {
     mounts.clear();
+    return 0;
+}
+
+int stbReservedOperation1()
+{
+    return 0;
+}
+
+int stbReservedOperation2()
+{
+    return 0;
+}
+
+int stbReservedOperation3()
+{
     return 0;
 }
 

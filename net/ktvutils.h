@@ -55,7 +55,8 @@ int64_t fileSize(const char* pszPath);
 std::vector<uint8_t> readFile(const char* pszPath);
 // True when the path exists; otherwise creates each missing folder along it in order, then
 // the path itself; false as soon as one cannot be created. A leading "./", "../" or root
-// is not created.
+// is not created. A network share ("\\server\share\...") is another machine's: false, and
+// nothing is created.
 bool makeDirectories(const char* pszPath);
 
 // Constants shared with the set-top box edition of the library.
@@ -113,6 +114,11 @@ void syncNumberText();
 // The mounted media disks by mount point; a PC has none of the boxes' disks, so the map is
 // emptied and 0 returned.
 int queryDiskMounts(std::map<std::string, std::string>& mounts);
+
+// Operations of the set-top box edition that have nothing to do on a PC: each answers 0.
+int stbReservedOperation1();
+int stbReservedOperation2();
+int stbReservedOperation3();
 
 } // namespace zqKtv
 

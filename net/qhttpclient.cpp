@@ -6,9 +6,12 @@
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QThread>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <map>
@@ -24,6 +27,8 @@ constexpr int kMergePiece = 1023;
 constexpr int kBackPressureMs = 200;
 constexpr int kFollowUpTimeoutMs = 6000;
 constexpr int kMaxRedirects = 5;
+// How long a full buffer may wait for a reader when the request has no time-out of its own.
+constexpr int kDrainWaitMs = 6000;
 
 const char kErrTooLarge[] = "Answer larger than the receive buffer.";
 
@@ -43,22 +48,25 @@ int nowMs32()
     return nNow == 0 ? 1 : nNow;
 }
 
-QList<QString> passwordValues(const QUrl& url)
+// The forms in which the URL's password may stand in a text, longest first, so that a
+// shorter form never leaves the tail of a longer one behind.
+QStringList passwordForms(const QUrl& url)
 {
-    QList<QString> values;
+    QStringList forms;
     const QUrlQuery query(url);
     for (const auto& item : query.queryItems(QUrl::FullyEncoded)) {
         if (item.first == QLatin1String("password") && !item.second.isEmpty()) {
-            values << item.second;
-            values << QUrl::fromPercentEncoding(item.second.toUtf8());
-            values << QUrl::fromPercentEncoding(item.second.toUtf8().replace('+', ' '));
+            forms << item.second;
+            forms << QUrl::fromPercentEncoding(item.second.toUtf8());
+            forms << QUrl::fromPercentEncoding(item.second.toUtf8().replace('+', ' '));
         }
     }
-    if (!url.password().isEmpty()) {
-        values << url.password(QUrl::FullyDecoded);
-        values << url.password(QUrl::FullyEncoded);
-    }
-    return values;
+    forms << url.password(QUrl::FullyDecoded) << url.password(QUrl::FullyEncoded);
+    forms.removeAll(QString());
+    forms.removeDuplicates();
+    std::sort(forms.begin(), forms.end(),
+              [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    return forms;
 }
 
 } // namespace
@@ -112,7 +120,10 @@ bool QHttpClient::startGet(const QUrl& url, qint64 nStart, qint64 nLength, int n
             m_pendingUrl = url;
             return true;
         }
+        const QPointer<QHttpClient> self(this);
         abandonRunningReply();
+        if (!self)
+            return false; // the requester deleted the client when told of the old request
     }
     releaseReadTimer();
     m_pendingUrl.clear();
@@ -139,8 +150,12 @@ bool QHttpClient::startPost(const QUrl& url, const QByteArray& data, const QByte
                             int nTimeoutMs)
 {
     m_nLastRequestMs = nowMs32();
-    if (m_pReply)
+    if (m_pReply) {
+        const QPointer<QHttpClient> self(this);
         abandonRunningReply();
+        if (!self)
+            return false;
+    }
     releaseReadTimer();
 
     QNetworkRequest request(url);
@@ -159,7 +174,11 @@ void QHttpClient::abandonRunningReply()
 {
     m_bAborted = true;
     QNetworkReply* pReply = m_pReply;
-    pReply->abort(); // reports the abandoned request through httpError, which releases it
+    // The abort reports the abandoned request through httpError at once; the client stays,
+    // since the new request still has its report to make.
+    m_bReplacing = true;
+    pReply->abort();
+    m_bReplacing = false;
     if (m_pReply == pReply)
         releaseReply();
 }
@@ -198,14 +217,40 @@ void QHttpClient::attachReply(QNetworkReply* pReply)
 
 void QHttpClient::restartInactivityTimer()
 {
-    if (m_nTimeoutMs > 0 && m_pReply)
+    if (!m_pReply)
+        return;
+    if (m_nTimeoutMs > 0) {
         m_timer.start(m_nTimeoutMs);
+        return;
+    }
+    // Without a time-out of its own the request may wait for the server as long as it
+    // likes, but not for a reader: an answer stuck behind a full buffer would never end.
+    if (bufferedBytes() > kBufferLimit)
+        m_timer.start(kDrainWaitMs);
+    else
+        m_timer.stop();
+}
+
+void QHttpClient::stopReadTimer()
+{
+    if (m_pReadTimer)
+        m_pReadTimer->stop();
+}
+
+qint64 QHttpClient::bufferedBytes() const
+{
+    QMutexLocker lock(&m_mutex);
+    return bufferedBytesLocked();
 }
 
 QByteArray& QHttpClient::readAll(QByteArray& out)
 {
-    if (m_pReadTimer)
-        m_pReadTimer->stop();
+    // The back-pressure timer lives on the client's own thread, which may release it at any
+    // moment; another thread only asks that thread to stop it.
+    if (QThread::currentThread() == thread())
+        stopReadTimer();
+    else
+        QMetaObject::invokeMethod(this, &QHttpClient::stopReadTimer, Qt::QueuedConnection);
     QMutexLocker lock(&m_mutex);
     out.clear();
     for (const QByteArray& chunk : qAsConst(m_chunks))
@@ -304,21 +349,21 @@ void QHttpClient::onReadReplyBuf()
     if (!m_pReply)
         return;
     bool bTook = false;
+    bool bFull = false;
     {
         QMutexLocker lock(&m_mutex);
-        if (bufferedBytesLocked() > kBufferLimit) {
-            if (!m_pReadTimer) {
-                m_pReadTimer = new QTimer(this);
-                m_pReadTimer->setInterval(kBackPressureMs);
-                connect(m_pReadTimer, &QTimer::timeout, this, &QHttpClient::onReadReplyBuf,
-                        Qt::QueuedConnection);
-                m_pReadTimer->start();
-            }
-            return;
-        }
-        bTook = takeReplyBytes(false);
+        bFull = bufferedBytesLocked() > kBufferLimit;
+        if (!bFull)
+            bTook = takeReplyBytes(false);
     }
-    if (bTook)
+    if (bFull && !m_pReadTimer) {
+        m_pReadTimer = new QTimer(this);
+        m_pReadTimer->setInterval(kBackPressureMs);
+        connect(m_pReadTimer, &QTimer::timeout, this, &QHttpClient::onReadReplyBuf,
+                Qt::QueuedConnection);
+        m_pReadTimer->start();
+    }
+    if (bTook || (bFull && !m_timer.isActive()))
         restartInactivityTimer();
 }
 
@@ -473,7 +518,7 @@ void QHttpClient::reportFailure(const QString& strError)
 void QHttpClient::report(bool bOk)
 {
     emit downloadCompleted(bOk, this);
-    if (m_bAutoDelete)
+    if (m_bAutoDelete && !m_bReplacing)
         deleteLater();
 }
 
@@ -500,11 +545,15 @@ QString QHttpClient::scrubPassword(QString text, const QUrl& url)
         if (!form.isEmpty())
             text.replace(form, strClean);
     }
-    // Whatever form the URL took in the text, its secret must not survive.
-    for (const QString& value : passwordValues(url)) {
-        if (!value.isEmpty())
-            text.remove(value);
+    // The URL may also stand in the text in a form of its own (an error string quoting it):
+    // its password goes where it follows "password=" or sits in the user information. The
+    // same characters elsewhere in the text are not the password and stay.
+    for (const QString& form : passwordForms(url)) {
+        text.replace(QStringLiteral("password=") + form, QStringLiteral("password="));
+        text.replace(QLatin1Char(':') + form + QLatin1Char('@'), QStringLiteral("@"));
     }
+    static const QRegularExpression s_queryValue(QStringLiteral("([?&;]password=)[^&#\\s]+"));
+    text.replace(s_queryValue, QStringLiteral("\\1"));
     return text;
 }
 

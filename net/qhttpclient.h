@@ -17,7 +17,8 @@ class QNetworkAccessManager;
 //
 // The time-out bounds the wait for the answer and every pause while it arrives; a transfer
 // that keeps moving is never cut. Received bytes are buffered with back pressure: the answer
-// is reported as a success only when it arrived whole.
+// is reported as a success only when it arrived whole, and a full buffer that nobody drains
+// ends the request as a failure, also when the request has no time-out.
 class QHttpClient : public QObject
 {
     Q_OBJECT
@@ -31,12 +32,15 @@ public:
     int tag() const { return m_nTag; }
 
     // False (nothing sent) when the same URL was requested less than nTimeoutMs ago. A plain
-    // GET while another request runs replaces it: the first is finished silently and only
-    // the new URL is reported.
+    // GET (no range) while another request runs does not stop it: the running request goes
+    // on to its end unreported, then the new URL is requested with a time-out of 6000 ms and
+    // only it is reported. A ranged GET, or a POST, abandons the running request instead:
+    // that one is reported as failed at once, and the new one is reported once when it ends.
     bool get(const QUrl& url, qint64 nStart = 0, qint64 nLength = 0, int nTimeoutMs = 0);
     bool post(const QUrl& url, const char* pData, int nLen, const char* pszContentType,
               int nTimeoutMs = 0);
 
+    // The buffer may be read from any thread while the client's own thread fills it.
     QByteArray& readAll(QByteArray& out);
     QByteArray peekAll();
     int read(char* pBuf, int nMax);
@@ -65,21 +69,23 @@ public:
 
     // The URL as it may appear in a log: every "password" query value is left out.
     static QString loggableUrl(const QUrl& url);
-    // text with every form of url, and every password value it carries, taken out.
+    // text with every form of url replaced by its loggable form, and every password value
+    // that follows "password=" or stands in a URL's user information taken out; the rest
+    // of the text stays as it is.
     static QString scrubPassword(QString text, const QUrl& url);
 
 signals:
     void downloadCompleted(bool bOk, QHttpClient* pHttpQuery);
     void readyRead(QHttpClient* pHttpQuery);
 
-public slots:
-    void onTimeout();
-
 private slots:
     void httpFinished();
     void httpReadyRead();
     void httpError(QNetworkReply::NetworkError errorCode);
     void onReadReplyBuf();
+
+public slots:
+    void onTimeout();
 
 private:
     bool startGet(const QUrl& url, qint64 nStart, qint64 nLength, int nTimeoutMs);
@@ -89,6 +95,8 @@ private:
     void prepareRequest(const QUrl& url, int nTimeoutMs);
     void attachReply(QNetworkReply* pReply);
     void restartInactivityTimer();
+    void stopReadTimer();
+    qint64 bufferedBytes() const;
     bool followRedirect(const QUrl& target, int nStatus);
     void releaseReply();
     void releaseReadTimer();
@@ -118,6 +126,7 @@ private:
     bool m_bPost = false;         // the current request is a POST
     int m_nTimeoutMs = 0;         // inactivity bound of the current request
     int m_nRedirects = 0;         // redirects followed for the requester's request
+    bool m_bReplacing = false;    // a new request takes over: the old one's report keeps the client
 };
 
 #endif

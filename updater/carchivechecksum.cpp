@@ -2,30 +2,23 @@
 
 #include <QFile>
 
-#include <array>
+#include <zlib.h>
 
-namespace {
-
-std::array<quint32, 256> makeTable()
-{
-    std::array<quint32, 256> table{};
-    for (quint32 n = 0; n < 256; ++n) {
-        quint32 c = n;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
-    }
-    return table;
-}
-
-} // namespace
+#include <limits>
+#include <vector>
 
 quint32 CArchiveChecksum::update(quint32 nCrc, const char* pData, qint64 nSize)
 {
-    static const std::array<quint32, 256> s_table = makeTable();
-    for (qint64 i = 0; i < nSize; ++i)
-        nCrc = s_table[(nCrc ^ quint8(pData[i])) & 0xFF] ^ (nCrc >> 8);
-    return nCrc;
+    // zlib keeps the register inverted on entry and exit; JAMCRC's register is the plain one.
+    uLong nZlib = ~nCrc;
+    const auto* p = reinterpret_cast<const Bytef*>(pData);
+    while (nSize > 0) {
+        const uInt nPart = uInt(qMin<qint64>(nSize, std::numeric_limits<uInt>::max()));
+        nZlib = crc32(nZlib, p, nPart);
+        p += nPart;
+        nSize -= nPart;
+    }
+    return ~quint32(nZlib);
 }
 
 quint32 CArchiveChecksum::ofData(const QByteArray& data)
@@ -36,17 +29,17 @@ quint32 CArchiveChecksum::ofData(const QByteArray& data)
 bool CArchiveChecksum::ofFile(const QString& strPath, quint32* pSum)
 {
     QFile file(strPath);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
     quint32 nCrc = kInitial;
-    char block[1024];
+    std::vector<char> block(1 << 20);
     for (;;) {
-        const qint64 nRead = file.read(block, sizeof block);
+        const qint64 nRead = file.read(block.data(), qint64(block.size()));
         if (nRead < 0)
             return false;
-        nCrc = update(nCrc, block, nRead);
-        if (nRead < qint64(sizeof block))
+        if (nRead == 0)
             break;
+        nCrc = update(nCrc, block.data(), nRead);
     }
     *pSum = nCrc;
     return true;

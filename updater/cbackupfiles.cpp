@@ -1,9 +1,14 @@
 #include "cbackupfiles.h"
 
+#include "logscrubber.h"
+
 #include <QDateTime>
+#include <QDebug>
 #include <QFile>
 #include <QSaveFile>
 #include <QTextCodec>
+
+#include <algorithm>
 
 namespace {
 
@@ -13,13 +18,35 @@ void useUtf8Locale()
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
 }
 
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// At p: digits (at least one, at most nMax) followed by the character after.
+bool skipNumber(const char*& p, const char* pEnd, int nMax, char after)
+{
+    int n = 0;
+    while (p < pEnd && isDigit(*p) && n < nMax) {
+        ++p;
+        ++n;
+    }
+    if (n == 0 || p >= pEnd || *p != after)
+        return false;
+    ++p;
+    return true;
+}
+
 } // namespace
 
 CBackupFiles::CBackupFiles() = default;
 
 CBackupFiles::~CBackupFiles()
 {
-    stop();
+    if (!stop()) {
+        terminate();
+        wait();
+    }
 }
 
 void CBackupFiles::setLogPath(const QString& dir)
@@ -31,21 +58,24 @@ void CBackupFiles::setLogPath(const QString& dir)
 
 void CBackupFiles::appendLog(qint64 time, const QString& text)
 {
+    const QString strClean = LogScrubber::scrubUrls(text);
     QMutexLocker lock(&m_mutex);
-    m_vecPending.push_back({time, text});
+    m_vecPending.push_back({time, strClean});
 }
 
-void CBackupFiles::stop()
+bool CBackupFiles::stop(int nWaitMs)
 {
     {
         QMutexLocker lock(&m_mutex);
         m_bStop = true;
         m_wakeUp.wakeAll();
     }
-    wait();
-    // The writer has ended (or never ran): whatever is left is written here.
+    if (isRunning())
+        return wait(unsigned(qMax(nWaitMs, 0)));
+    // No writer ran, or it has ended: whatever is left is written here.
     while (takeBatch())
         writeBatch();
+    return true;
 }
 
 QByteArray CBackupFiles::header(qint64 time)
@@ -59,25 +89,53 @@ QByteArray CBackupFiles::header(qint64 time)
         .toUtf8();
 }
 
+qint64 CBackupFiles::findHeader(const QByteArray& data, qint64 nFrom)
+{
+    // The whole header, not just its opening: an entry's text may hold a line of "="
+    // characters, and a cut there would leave the file starting inside an entry.
+    static const QByteArray s_open("\n======= [");
+    static const QByteArray s_close("] =======\n");
+    qint64 nAt = nFrom;
+    for (;;) {
+        nAt = data.indexOf(s_open, int(nAt));
+        if (nAt < 0)
+            return -1;
+        const char* p = data.constData() + nAt + s_open.size();
+        const char* pEnd = data.constData() + data.size();
+        if (skipNumber(p, pEnd, 5, '-') && skipNumber(p, pEnd, 2, '-')
+            && skipNumber(p, pEnd, 2, ' ') && skipNumber(p, pEnd, 2, ':')
+            && skipNumber(p, pEnd, 2, ':') && skipNumber(p, pEnd, 2, ']')
+            && pEnd - p >= s_close.size() - 1
+            && std::equal(s_close.constBegin() + 1, s_close.constEnd(), p)) {
+            return nAt;
+        }
+        ++nAt;
+    }
+}
+
 bool CBackupFiles::trimLog(const QString& strPath)
 {
     QFile file(strPath);
     if (!file.exists() || file.size() <= kMaxLogSize || !file.open(QIODevice::ReadOnly))
         return false;
+    // Only the part that may be kept is read.
+    const qint64 nCut = file.size() - kMaxLogSize;
+    if (!file.seek(nCut))
+        return false;
     const QByteArray data = file.readAll();
     file.close();
-    if (data.size() <= kMaxLogSize)
+    if (data.isEmpty())
         return false;
-    const int nCut = int(data.size() - kMaxLogSize);
-    const int nHeader = data.indexOf("\n=======", nCut);
-    if (nHeader <= 0)
+    const qint64 nHeader = findHeader(data, 0);
+    if (nHeader < 0 || nCut + nHeader <= 0)
         return false;
 
     QSaveFile out(strPath);
-    if (!out.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a full disk fails the trim and the whole log stays.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
-    out.write(data.constData() + nHeader, data.size() - nHeader);
-    return out.commit();
+    const qint64 nKept = data.size() - nHeader;
+    return out.write(data.constData() + nHeader, nKept) == nKept && out.commit();
 }
 
 void CBackupFiles::run()
@@ -108,11 +166,27 @@ void CBackupFiles::writeBatch()
 {
     useUtf8Locale();
     QFile file(m_strLogPath);
-    if (m_strLogPath.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return; // this batch is lost; the next one tries again
-    for (const LogEntry& entry : m_vecWriting) {
-        file.write(header(entry.time));
-        file.write(entry.text.toUtf8());
+    bool bOk = !m_strLogPath.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Append);
+    size_t nDone = 0; // entries that reached the file
+    while (bOk && nDone < m_vecWriting.size()) {
+        const LogEntry& entry = m_vecWriting[nDone];
+        const QByteArray data = header(entry.time) + entry.text.toUtf8();
+        bOk = file.write(data) == data.size() && file.flush();
+        if (bOk)
+            ++nDone;
     }
-    file.close();
+    if (file.isOpen())
+        file.close();
+    if (bOk)
+        return;
+
+    // What did not reach the file goes to the debug output instead, with the reason; the
+    // next batch tries the file again.
+    qDebug().noquote() << QStringLiteral("cannot write %1: %2").arg(m_strLogPath, file.errorString());
+    for (size_t i = nDone; i < m_vecWriting.size(); ++i) {
+        const LogEntry& entry = m_vecWriting[i];
+        qDebug().noquote() << QStringLiteral("lost log entry:")
+                           << QString::fromUtf8(header(entry.time)).trimmed()
+                           << LogScrubber::printable(entry.text);
+    }
 }

@@ -18,31 +18,38 @@ struct LogEntry
 
 // Writes the Updater's log "Updatalog.txt" on a thread of its own, so that no file access
 // happens in the event handlers. Entries are queued from any thread; each one is written as
-// a header line with its local time followed by its text.
+// a header line with its local time followed by its text. A write that fails is reported on
+// the debug output together with the entries it lost.
 class CBackupFiles : public QThread
 {
     Q_OBJECT
 
 public:
     static constexpr qint64 kMaxLogSize = 10485760; // 10 MiB
+    static constexpr int kStopWaitMs = 1000;
 
     CBackupFiles();
-    // Stops the writer after it has written everything queued, and joins it.
+    // Stops the writer as stop() does. A writer that is still stuck then (a file system that
+    // does not answer) is cancelled, since a running thread cannot be destroyed.
     ~CBackupFiles() override;
 
     // Sets the log to dir + "/Updatalog.txt" and trims it. Call before start().
     void setLogPath(const QString& dir);
     QString logPath() const { return m_strLogPath; }
 
-    // Queues one entry; returns at once.
+    // Queues one entry; returns at once. Addresses in the text lose their user-info and
+    // password or token values.
     void appendLog(qint64 time, const QString& text);
 
-    // Ends the writer once the queue is written and waits for it. Entries queued before
-    // the call are never lost, also when the thread was never started.
-    void stop();
+    // Ends the writer once it has written what is queued, waiting at most nWaitMs for it: a
+    // file system that hangs must not keep the process (and its instance lock) alive. True
+    // when the writer has ended. Without a started writer, the queue is written here.
+    bool stop(int nWaitMs = kStopWaitMs);
 
     // "\n======= [2024-3-5 7:8:7] =======\n" for the local time of time.
     static QByteArray header(qint64 time);
+    // The position of the first complete entry header at or after nFrom in data, or -1.
+    static qint64 findHeader(const QByteArray& data, qint64 nFrom);
     // Cuts an oversized log at the first entry header at or after its last 10 MiB. The new
     // content replaces the old only when written completely. True when the file was cut.
     static bool trimLog(const QString& strPath);

@@ -1,22 +1,37 @@
 #ifndef CINSTANCELOCK_H
 #define CINSTANCELOCK_H
 
-#include <QSharedMemory>
 #include <QString>
 
-// Keeps a program to one running instance: a one-byte shared memory segment marks the
-// running instance, and a system semaphore makes the test and the creation one step.
+// Keeps a program to one running instance: an exclusive lock (flock) on a lock file named
+// after the program's key in the program's own folder. The file's path depends on nothing in
+// the environment (no TMPDIR, no user), so every instance of the installation meets the same
+// lock, and the system releases it with the process however the process ends.
 class CInstanceLock
 {
 public:
-    CInstanceLock(const QString& strSemaphoreKey, const QString& strMemoryKey);
+    // strSemaphoreKey is kept for the callers' sake; the lock file is strMemoryKey + ".lock"
+    // in strDir, by default the folder of the running executable (known before any
+    // application object exists).
+    CInstanceLock(const QString& strSemaphoreKey, const QString& strMemoryKey,
+                  const QString& strDir = QString());
+    ~CInstanceLock();
+
+    CInstanceLock(const CInstanceLock&) = delete;
+    CInstanceLock& operator=(const CInstanceLock&) = delete;
 
     // True when this process is now the only instance; held until the object is destroyed.
+    // False also when the lock file cannot be created: a run that cannot be kept single is
+    // not started.
     bool tryLock();
+    QString lockPath() const { return m_strPath; }
+
+    // The folder of the running executable.
+    static QString executableDir();
 
 private:
-    QString m_strSemaphoreKey;
-    QSharedMemory m_memory;
+    QString m_strPath;
+    int m_nFd = -1;
 };
 
 #endif

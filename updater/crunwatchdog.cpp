@@ -1,18 +1,28 @@
 #include "crunwatchdog.h"
 
 CRunWatchdog::CRunWatchdog(int nLimitMs, int nStallMs, QObject* parent)
+    : CRunWatchdog(nLimitMs, nStallMs, nLimitMs * kCeilingFactor, parent)
+{
+}
+
+CRunWatchdog::CRunWatchdog(int nLimitMs, int nStallMs, int nCeilingMs, QObject* parent)
     : QObject(parent)
     , m_nLimitMs(nLimitMs)
     , m_nStallMs(nStallMs)
+    , m_nCeilingMs(qMax(nCeilingMs, nLimitMs))
 {
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::CoarseTimer);
     connect(&m_timer, &QTimer::timeout, this, &CRunWatchdog::onTimeout);
+    m_ceiling.setSingleShot(true);
+    m_ceiling.setTimerType(Qt::CoarseTimer);
+    connect(&m_ceiling, &QTimer::timeout, this, &CRunWatchdog::onCeiling);
 }
 
 void CRunWatchdog::start()
 {
     m_timer.start(m_nLimitMs);
+    m_ceiling.start(m_nCeilingMs);
 }
 
 void CRunWatchdog::setTransferActive(bool bActive)
@@ -36,5 +46,12 @@ void CRunWatchdog::onTimeout()
             return;
         }
     }
+    m_ceiling.stop();
     emit expired();
+}
+
+void CRunWatchdog::onCeiling()
+{
+    m_timer.stop();
+    emit ceilingReached();
 }

@@ -1,5 +1,6 @@
 #include "cudpthread.h"
 
+#include "logscrubber.h"
 #include "updatedatagram.h"
 
 #include <QDateTime>
@@ -12,6 +13,8 @@ CUdpThread::CUdpThread(QObject* parent)
     , m_strToken(QString::number(QDateTime::currentSecsSinceEpoch()))
 {
     m_bBound = UpdateDatagram::bindLoopback(*m_pUdpSocket, UpdateDatagram::kUpdaterPort);
+    if (!m_bBound)
+        m_strBindError = m_pUdpSocket->errorString();
     connect(m_pUdpSocket, &QUdpSocket::readyRead, this, &CUdpThread::onReadyRead);
 }
 
@@ -39,7 +42,8 @@ void CUdpThread::onReadyRead()
         const QString strCheck = obj.value(QLatin1String("check")).toString();
 
         if (strCheck != m_strToken) {
-            qDebug().noquote() << "==== 校验错误" << m_strToken << strCheck;
+            // Whatever arrived is shown on one line: a datagram must not forge lines of its own.
+            qDebug().noquote() << "==== 校验错误" << m_strToken << LogScrubber::printable(strCheck);
             m_bFinished = true;
             emit finishRequested();
             return; // what is still pending is not looked at

@@ -18,7 +18,10 @@ public:
 
     // Fixed for the whole run, so an answer meant for an earlier run never matches.
     QString token() const { return m_strToken; }
+    // False when the channel's port could not be bound (another program holds it): the
+    // answer to a question could not be heard then, so none may be asked.
     bool isBound() const { return m_bBound; }
+    QString bindError() const { return m_strBindError; }
 
     // Sends strQuery with the run's token twice to the main program.
     void sendQuery(const QString& strQuery);
@@ -36,6 +39,7 @@ private:
     QUdpSocket* m_pUdpSocket = nullptr;
     QString m_strToken;
     bool m_bBound = false;
+    QString m_strBindError;
     // An agreement counts only as the answer to our own question.
     bool m_bAsked = false;
     // Every answer arrives at least twice; only the first may start the download.

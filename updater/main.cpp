@@ -5,6 +5,9 @@
 #include <QQmlContext>
 #include <QUrl>
 
+#include <cstdio>
+#include <cstdlib>
+
 int main(int argc, char** argv)
 {
     // Before anything else: a second instance must not send a request, bind the channel's
@@ -26,5 +29,12 @@ int main(int argc, char** argv)
     engine.load(QUrl(QStringLiteral("qrc:/qml/main.qml")));
     if (engine.rootObjects().isEmpty())
         return -1;
-    return app.exec();
+    const int nResult = app.exec();
+    // A log writer stuck on a file system that does not answer must not keep the process,
+    // and with it the instance lock, alive: it has had its time.
+    if (!app.stopLog()) {
+        std::fflush(nullptr);
+        std::_Exit(nResult);
+    }
+    return nResult;
 }

@@ -1,8 +1,12 @@
 #include "mainwindow.h"
 
-#include "carchivechecksum.h"
+#include "cfailedoffer.h"
+#include "cprocesslist.h"
 #include "cudpthread.h"
+#include "filereplacer.h"
 #include "updatedatagram.h"
+#include "zip.h"
+#include "zipresponse.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -16,6 +20,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <climits>
+
 namespace {
 
 qint64 now()
@@ -23,11 +29,20 @@ qint64 now()
     return QDateTime::currentSecsSinceEpoch();
 }
 
+// Marks a check reply that was cut off for passing the size limit.
+const char* const kAnswerTooLarge = "answerTooLarge";
+// The part of the check answer taken out of its reply so far.
+const char* const kAnswerBody = "answerBody";
+// What the network layer may hold of the check answer before it is taken out.
+constexpr qint64 kAnswerBufferSize = 65536;
+
 } // namespace
 
 MainWindow::MainWindow(int& argc, char** argv, int nWatchdogMs, int nStallMs)
     : QGuiApplication(argc, argv)
     , m_watchdog(nWatchdogMs, nStallMs)
+    , m_archive(readArchiveLimit(QStringLiteral("config/installation.conf")))
+    , m_vecChunk(256 * 1024)
 {
     m_pCheckManager = new QNetworkAccessManager(this);
     connect(m_pCheckManager, &QNetworkAccessManager::finished, this, &MainWindow::onReplyFinished);
@@ -40,7 +55,11 @@ MainWindow::MainWindow(int& argc, char** argv, int nWatchdogMs, int nStallMs)
 
     m_pUdpThread = new CUdpThread;
     connect(m_pUdpThread, &CUdpThread::downloadAgreed, this, &MainWindow::onDownloadAgreed);
-    connect(m_pUdpThread, &CUdpThread::finishRequested, this, [this] { finishUpdate(false); });
+    connect(m_pUdpThread, &CUdpThread::finishRequested, this, [this] {
+        abandonDownload();
+        finishUpdate(false);
+    });
+    m_pFileReplacer = new FileReplacer;
     m_pConfDir = new QString(m_strAppDir);
 
     loadConfigAndCheck();
@@ -48,13 +67,23 @@ MainWindow::MainWindow(int& argc, char** argv, int nWatchdogMs, int nStallMs)
     m_log.setLogPath(m_strAppDir);
     m_log.start();
 
-    connect(&m_watchdog, &CRunWatchdog::expired, this, [this] { finishUpdate(false); });
+    connect(&m_watchdog, &CRunWatchdog::expired, this, [this] {
+        abandonDownload();
+        finishUpdate(false);
+    });
+    connect(&m_watchdog, &CRunWatchdog::ceilingReached, this, [this] {
+        logError(QStringLiteral("run abandoned: still not done %1 ms after its start")
+                     .arg(m_watchdog.ceilingMs()));
+        abandonDownload();
+        finishUpdate(false);
+    });
     m_watchdog.start();
 }
 
 MainWindow::~MainWindow()
 {
     delete m_pUdpThread;
+    delete m_pFileReplacer;
     delete m_pConfDir;
     delete m_pDownloadReply;
     // The last entries of the run are written before the process ends.
@@ -72,8 +101,34 @@ void MainWindow::setProgress(qlonglong nProgress)
 void MainWindow::loadConfigAndCheck()
 {
     m_config = UpdateConfig::fromJson(readUpdateConf(*m_pConfDir));
+    m_scrubber.addSecretsOf(m_config.url);
     const QUrl url(m_config.checkAddress(), QUrl::TolerantMode);
-    m_pCheckManager->get(QNetworkRequest(url));
+    limitAnswer(m_pCheckManager->get(QNetworkRequest(url)));
+}
+
+void MainWindow::limitAnswer(QNetworkReply* reply)
+{
+    // What arrives is taken out of the reply at once (the reply's own buffer is bounded and
+    // would simply stop), so that a size past the limit shows and ends the transfer.
+    reply->setReadBufferSize(kAnswerBufferSize);
+    auto refuse = [reply](qint64 nSize) {
+        if (nSize > kMaxAnswerSize && !reply->property(kAnswerTooLarge).toBool()) {
+            reply->setProperty(kAnswerTooLarge, true);
+            reply->abort();
+        }
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, refuse] {
+        refuse(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+    });
+    connect(reply, &QIODevice::readyRead, reply, [reply, refuse] {
+        if (reply->property(kAnswerTooLarge).toBool())
+            return;
+        QByteArray body = reply->property(kAnswerBody).toByteArray();
+        reply->setProperty(kAnswerBody, QVariant()); // body alone holds it: no copy to grow it
+        body += reply->read(kMaxAnswerSize + 1 - body.size());
+        reply->setProperty(kAnswerBody, body);
+        refuse(body.size() + reply->bytesAvailable());
+    });
 }
 
 void MainWindow::writeLog(const QString& text)
@@ -84,13 +139,24 @@ void MainWindow::writeLog(const QString& text)
 void MainWindow::onReplyFinished(QNetworkReply* reply)
 {
     reply->deleteLater();
+    if (reply->property(kAnswerTooLarge).toBool()) {
+        logError(QStringLiteral("the update server's answer is larger than %1 bytes").arg(kMaxAnswerSize));
+        finishUpdate(false);
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
-        qDebug().noquote() << "Error:" << reply->errorString();
+        qDebug().noquote() << "Error:" << m_scrubber.line(reply->errorString());
         finishUpdate(false);
         return;
     }
 
-    QByteArray body = reply->readAll();
+    QByteArray body = reply->property(kAnswerBody).toByteArray();
+    body += reply->read(kMaxAnswerSize + 1 - body.size());
+    if (body.size() > kMaxAnswerSize) {
+        logError(QStringLiteral("the update server's answer is larger than %1 bytes").arg(kMaxAnswerSize));
+        finishUpdate(false);
+        return;
+    }
     const int nNul = body.indexOf('\0');
     if (nNul >= 0)
         body.truncate(nNul);
@@ -99,35 +165,74 @@ void MainWindow::onReplyFinished(QNetworkReply* reply)
         return; // nothing to act on: the watchdog ends the run
 
     m_update = UpdateInfo::fromJson(doc.object());
+    m_scrubber.addSecretsOf(m_update.url);
     qDebug().noquote() << "versionNumber:" << m_config.version << m_update.version
                        << m_update.hash;
 
     if (m_config.version < m_update.version) {
         // Checked before anything is asked or fetched: the name decides which program is
-        // started again, and the archive comes only from a web server.
+        // started again, and the archive comes only from a web server, over TLS whenever
+        // the answer came over TLS.
         if (!UpdateInfo::isPlainFileName(m_update.name)) {
             qDebug().noquote() << "Error: the program name is not a plain file name:"
-                               << m_update.name;
+                               << m_scrubber.line(m_update.name);
             finishUpdate(false);
             return;
         }
         if (!UpdateInfo::isDownloadAddress(m_update.url)) {
             qDebug().noquote() << "Error: the archive address is not an HTTP address:"
-                               << m_update.url;
+                               << m_scrubber.line(m_update.url);
             finishUpdate(false);
             return;
         }
-        if (m_config.silent != 0)
-            startDownload();
-        else
-            m_pUdpThread->sendQuery(QLatin1String(UpdateDatagram::kIsUpdated));
-        return;
+        if (!UpdateInfo::keepsTransportSecurity(m_update.url, reply->url())) {
+            qDebug().noquote() << "Error: the update check was made over HTTPS, the archive "
+                                  "address is not HTTPS:"
+                               << m_scrubber.line(m_update.url);
+            finishUpdate(false);
+            return;
+        }
+        if (takeUpOffer()) {
+            if (m_config.silent != 0) {
+                startDownload();
+            } else if (!m_pUdpThread->isBound()) {
+                // The main program's answer could not be heard: it is not asked to quit,
+                // and the update waits for a run that can ask.
+                logError(QStringLiteral("the update channel cannot receive on UDP port %1 (%2): "
+                                        "the update is not offered")
+                             .arg(UpdateDatagram::kUpdaterPort)
+                             .arg(m_pUdpThread->bindError()));
+                finishUpdate(false);
+            } else {
+                m_pUdpThread->sendQuery(QLatin1String(UpdateDatagram::kIsUpdated));
+            }
+            return;
+        }
+    } else {
+        qDebug() << "不需要更新关闭update";
     }
 
-    qDebug() << "不需要更新关闭update";
-    // Files that an earlier run left waiting are swapped in by the replacement step, which
-    // this program does not carry yet; until it does, such a run simply ends.
+    // Files that an earlier run unpacked are swapped in now. The name chooses the program
+    // that is ended and started again, so it must name a file of the installation folder.
+    if (FileReplacer::hasPendingUpdate(m_strAppDir) && UpdateInfo::isPlainFileName(m_update.name)) {
+        QTimer::singleShot(1000, this, &MainWindow::stopAndReplace);
+        return;
+    }
     finishUpdate(false);
+}
+
+bool MainWindow::takeUpOffer()
+{
+    if (!CFailedOffer::matches(m_strAppDir, m_update.version, m_update.hash))
+        return true;
+    const QString strWhy = QStringLiteral("version %1 (archive %2) is not downloaded again: its archive "
+                                          "could not be unpacked (%3)")
+                               .arg(m_update.version)
+                               .arg(m_update.hash)
+                               .arg(CFailedOffer::reason(m_strAppDir));
+    m_log.appendLog(now(), strWhy);
+    qDebug().noquote() << strWhy;
+    return false;
 }
 
 void MainWindow::onDownloadAgreed()
@@ -138,10 +243,19 @@ void MainWindow::onDownloadAgreed()
 
 void MainWindow::startDownload()
 {
-    m_pDownloadReply = m_pDownloadManager->get(
+    // The archive goes to disk as it arrives; it is never held whole in memory.
+    if (!m_archive.open(archivePath())) {
+        failDownload();
+        return;
+    }
+    QNetworkReply* reply = m_pDownloadManager->get(
         QNetworkRequest(QUrl(m_update.url, QUrl::TolerantMode)));
-    connect(m_pDownloadReply, &QNetworkReply::downloadProgress, this,
-            &MainWindow::updateProgressBar);
+    m_pDownloadReply = reply;
+    // The network layer pauses the transfer rather than buffer more than this.
+    reply->setReadBufferSize(kArchiveBufferSize);
+    connect(reply, &QNetworkReply::downloadProgress, this, &MainWindow::updateProgressBar);
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { onArchiveHeaders(reply); });
+    connect(reply, &QIODevice::readyRead, this, [this, reply] { onArchiveData(reply); });
     m_watchdog.setTransferActive(true);
     if (m_config.silent == 0)
         emit showProgressbarChanged(true);
@@ -149,21 +263,63 @@ void MainWindow::startDownload()
 
 void MainWindow::updateProgressBar(qlonglong bytesReceived, qlonglong bytesTotal)
 {
-    if (bytesReceived > 0)
-        m_watchdog.noteProgress();
     if (bytesTotal > 0)
         setProgress(bytesReceived * 100 / bytesTotal);
+}
+
+void MainWindow::onArchiveHeaders(QNetworkReply* reply)
+{
+    if (reply != m_pDownloadReply || m_archive.hasFailed())
+        return;
+    // Only an archive's size counts: an error page goes the way of a failed attempt.
+    const int nStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    bool bKnown = false;
+    const qint64 nSize = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&bKnown);
+    if (nStatus >= 200 && nStatus < 300 && bKnown && !m_archive.acceptsSize(nSize))
+        reply->abort(); // reported by onDownloadFinished
+}
+
+void MainWindow::onArchiveData(QNetworkReply* reply)
+{
+    if (reply != m_pDownloadReply || m_archive.hasFailed() || !m_archive.isOpen())
+        return;
+    for (;;) {
+        const qint64 nRead = reply->read(m_vecChunk.data(), qint64(m_vecChunk.size()));
+        if (nRead <= 0)
+            return;
+        // Data arrived: the watchdog lets a download that keeps receiving go on (Qt holds
+        // its progress signal back, so this is the place that sees every piece).
+        m_watchdog.noteProgress();
+        if (!m_archive.append(m_vecChunk.data(), nRead)) {
+            reply->abort(); // reported by onDownloadFinished
+            return;
+        }
+    }
 }
 
 void MainWindow::onDownloadFinished(QNetworkReply* reply)
 {
     reply->deleteLater();
+    if (reply != m_pDownloadReply)
+        return;
     m_watchdog.setTransferActive(false);
+    if (m_bAbandoned) {
+        m_archive.discard();
+        return;
+    }
     m_log.appendLog(now(), QStringLiteral("===== 00000"));
 
+    if (reply->error() == QNetworkReply::NoError)
+        onArchiveData(reply); // whatever arrived with the end
+    if (m_archive.hasFailed()) {
+        failDownload();
+        return;
+    }
+
     if (reply->error() != QNetworkReply::NoError) {
-        qDebug().noquote() << "Error:" << reply->errorString();
+        qDebug().noquote() << "Error:" << m_scrubber.line(reply->errorString());
         if (m_nDownloadFailures > 5) {
+            m_archive.discard();
             finishUpdate(false);
             return;
         }
@@ -173,53 +329,115 @@ void MainWindow::onDownloadFinished(QNetworkReply* reply)
         return;
     }
 
+    if (!m_archive.commit()) {
+        failDownload();
+        return;
+    }
     const QString strZip = archivePath();
-    QFile file(strZip);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        m_log.appendLog(now(), QStringLiteral("===== 22222222"));
-        file.write(reply->readAll());
-        file.close();
+    m_log.appendLog(now(), QStringLiteral("===== 22222222"));
 
-        // Verified means: the archive reads back and its checksum is the announced one.
-        quint32 nSum = 0;
-        const bool bReadable = CArchiveChecksum::ofFile(strZip, &nSum);
-        if (!bReadable || !m_update.hasHash || nSum != m_update.hash) {
-            const QString strMessage = strZip + QStringLiteral("hash error:")
-                + (bReadable ? QString::number(nSum) : QStringLiteral("unreadable"))
-                + QStringLiteral(" | ")
-                + (m_update.hasHash ? QString::number(m_update.hash) : QStringLiteral("none"));
-            m_log.appendLog(now(), strMessage);
-            qDebug().noquote() << strMessage;
-            finishUpdate(false);
-        } else {
-            unpackUpdate();
-        }
+    // Verified means: every byte was stored and its checksum, computed as it arrived, is
+    // the announced one.
+    const quint32 nSum = m_archive.checksum();
+    if (!m_update.hasHash || nSum != m_update.hash) {
+        const QString strMessage = strZip + QStringLiteral("hash error:") + QString::number(nSum)
+            + QStringLiteral(" | ")
+            + (m_update.hasHash ? QString::number(m_update.hash) : QStringLiteral("none"));
+        m_log.appendLog(now(), strMessage);
+        qDebug().noquote() << strMessage;
+        finishUpdate(false);
     } else {
-        qDebug().noquote() << "cannot write" << strZip;
+        unpackUpdate();
     }
 
     if (m_config.silent == 0)
         emit showProgressbarChanged(false);
 }
 
+void MainWindow::failDownload()
+{
+    const QString strError = m_archive.errorString();
+    if (m_pDownloadReply && !m_pDownloadReply->isFinished()) {
+        m_bAbandoned = true;
+        m_pDownloadReply->abort();
+    }
+    m_archive.discard();
+    logError(strError);
+    if (m_config.silent == 0)
+        emit showProgressbarChanged(false);
+    finishUpdate(false);
+}
+
+void MainWindow::abandonDownload()
+{
+    if (!m_pDownloadReply || m_pDownloadReply->isFinished())
+        return;
+    m_bAbandoned = true;
+    m_pDownloadReply->abort();
+    m_archive.discard();
+}
+
+void MainWindow::logError(const QString& text)
+{
+    const QString strLine = m_scrubber.line(text);
+    qDebug().noquote() << "Error:" << strLine;
+    m_log.appendLog(now(), strLine);
+}
+
 void MainWindow::unpackUpdate()
 {
     const QString strZip = archivePath();
     m_log.appendLog(now(), QStringLiteral("dir1:") + strZip + QStringLiteral("\ndir2:") + m_strAppDir);
-    // Extracting the archive into "-new" files is not part of this program yet. Until it
-    // is, the verified archive stays in place and the run ends as after a failed
-    // extraction: the installed version stays recorded, so the next run tries again.
-    QTimer::singleShot(0, this, [this] { onCloseUpdateChanged(false); });
+    ZipResponse* pResponse = Zip::decompressionAsync(strZip, m_strAppDir);
+    connect(pResponse, &ZipResponse::finished, this, [this, pResponse](bool bSuccess) {
+        if (!bSuccess) {
+            // The same archive would fail again: that offer is not taken up again.
+            const QString strWhy = QStringLiteral("unpack failed: ") + pResponse->errorString();
+            m_log.appendLog(now(), strWhy);
+            qDebug().noquote() << strWhy;
+            CFailedOffer::record(m_strAppDir, m_update.version, m_update.hash, pResponse->errorString());
+        }
+        pResponse->deleteLater();
+        onCloseUpdateChanged(bSuccess);
+    });
 }
 
 void MainWindow::onCloseUpdateChanged(bool bSuccess)
 {
-    // Only a complete extraction makes the new version the installed one; after a failed
-    // one the next run offers the update again.
-    if (bSuccess)
+    // Only a complete extraction makes the new version the installed one.
+    if (bSuccess) {
         recordNewVersion();
+        CFailedOffer::clear(m_strAppDir);
+    }
     m_log.appendLog(now(), QStringLiteral("================") + m_update.name);
+    if (m_update.name == QLatin1String(kSameRunProgram) && FileReplacer::hasPendingUpdate(m_strAppDir)) {
+        QTimer::singleShot(1000, this, &MainWindow::stopAndReplace);
+        return;
+    }
     finishUpdate(m_config.silent == 0);
+}
+
+void MainWindow::stopAndReplace()
+{
+    // Only the copy of the program that this installation runs is ended, politely first.
+    m_bProgramEnded = true;
+    CProcessList::endExecutable(m_strParentDir + QLatin1Char('/') + m_update.name);
+    scheduleReplace();
+}
+
+void MainWindow::scheduleReplace()
+{
+    const quint32 nDelayMs = qBound<quint32>(200, m_config.startTime, INT_MAX);
+    QTimer::singleShot(int(nDelayMs), this, [this] {
+        QStringList failed;
+        m_pFileReplacer->replaceNewFiles(m_strAppDir, &failed);
+        if (!failed.isEmpty()) {
+            const QString strWhy = QStringLiteral("not replaced, still waiting: ") + failed.join(QStringLiteral(", "));
+            m_log.appendLog(now(), strWhy);
+            qDebug().noquote() << strWhy;
+        }
+        finishUpdate(true);
+    });
 }
 
 void MainWindow::recordNewVersion()
@@ -229,11 +447,19 @@ void MainWindow::recordNewVersion()
 
 void MainWindow::finishUpdate(bool restart)
 {
-    if ((restart || m_bAppAgreed) && m_bRestartPending) {
+    // Whichever way the run ends, what ended for the update runs again: the main program
+    // when it agreed and quit, the updated program when the replacement ended it. A program
+    // that did not end is not started a second time, whatever restart asks for.
+    Q_UNUSED(restart)
+    if (m_bRestartPending && (m_bAppAgreed || m_bProgramEnded)) {
         m_bRestartPending = false;
-        if (UpdateInfo::isPlainFileName(m_update.name))
-            QProcess::startDetached(m_strParentDir + QLatin1Char('/') + m_update.name,
-                                    QStringList());
+        QStringList programs;
+        if (m_bAppAgreed)
+            programs << QLatin1String(kMainProgram);
+        if (m_bProgramEnded && UpdateInfo::isPlainFileName(m_update.name) && !programs.contains(m_update.name))
+            programs << m_update.name;
+        for (const QString& strProgram : qAsConst(programs))
+            QProcess::startDetached(m_strParentDir + QLatin1Char('/') + strProgram, QStringList());
     }
     quit();
 }

@@ -1,15 +1,20 @@
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
+#include "carchivewriter.h"
 #include "cbackupfiles.h"
 #include "crunwatchdog.h"
+#include "logscrubber.h"
 #include "updateconfig.h"
 #include "updateinfo.h"
 
 #include <QGuiApplication>
 #include <QPointer>
 
+#include <vector>
+
 class CUdpThread;
+class FileReplacer;
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -24,6 +29,16 @@ class MainWindow : public QGuiApplication
 public:
     static constexpr int kWatchdogMs = 480000; // a run ends at the latest this long after start
     static constexpr int kStallMs = 60000;     // ...unless a download received data this recently
+    static constexpr const char* kMainProgram = "Zentrovia"; // answers on the update channel
+    // The program whose files are replaced in the run that unpacked them.
+    static constexpr const char* kSameRunProgram = "Vostrel";
+
+    // The update server's answer is a small JSON object; a larger one is a failed check.
+    static constexpr qint64 kMaxAnswerSize = 1048576;
+    // What the network layer may hold of the archive before it is written to disk: memory
+    // stays bounded whatever the archive's size or the disk's speed. Much smaller costs
+    // throughput, since Qt hands every read back to its network thread.
+    static constexpr qint64 kArchiveBufferSize = 4194304;
 
     MainWindow(int& argc, char** argv, int nWatchdogMs = kWatchdogMs, int nStallMs = kStallMs);
     ~MainWindow() override;
@@ -38,9 +53,16 @@ public:
     void startDownload();
     // Hands the verified archive "update.zip" of the Updater folder to the unpacking.
     void unpackUpdate();
-    // Ends the run; starts the updated program first when restart is asked for or when the
-    // main program agreed to the update and quit (at most once per process).
+    // Ends the run, first starting again (at most once per process) what ended for the
+    // update: the main program when it agreed and quit, the updated program when the
+    // replacement ended it. Nothing else is started, whatever restart asks for.
     void finishUpdate(bool restart);
+    // Replaces the waiting files after max(startTime, 200) ms, then ends the run.
+    void scheduleReplace();
+
+    // Ends the log writer, waiting at most CBackupFiles::kStopWaitMs. False when it is
+    // stuck (a file system that does not answer): the process must then end without it.
+    bool stopLog() { return m_log.stop(); }
 
 signals:
     void progressChanged();
@@ -58,8 +80,25 @@ private:
     // Records the offered version as installed in "Update.conf".
     void recordNewVersion();
     void onDownloadAgreed();
+    // Ends the updated program, then schedules the replacement of its files.
+    void stopAndReplace();
+    // Whether the offered update is to be downloaded now; not when its archive failed to
+    // unpack before (logged).
+    bool takeUpOffer();
+
+    // Refuses an answer whose announced or received size passes kMaxAnswerSize.
+    void limitAnswer(QNetworkReply* reply);
+    // Moves what the download reply holds into the archive file.
+    void onArchiveData(QNetworkReply* reply);
+    void onArchiveHeaders(QNetworkReply* reply);
+    // The archive could not be stored (disk full, write error, too large): no retry.
+    void failDownload();
+    // Ends a download still in progress when the run ends early; the partial archive goes.
+    void abandonDownload();
+    void logError(const QString& text);
 
     CUdpThread* m_pUdpThread = nullptr;
+    FileReplacer* m_pFileReplacer = nullptr;
     QString* m_pConfDir = nullptr; // the folder whose "Update.conf" is read and written
     QNetworkAccessManager* m_pCheckManager = nullptr;
     QNetworkAccessManager* m_pDownloadManager = nullptr;
@@ -73,8 +112,13 @@ private:
 
     CRunWatchdog m_watchdog;
     int m_nDownloadFailures = 0; // never reset: one run downloads at most once, with retries
+    CArchiveWriter m_archive;    // "update.zip" as it arrives, with its checksum
+    std::vector<char> m_vecChunk; // one read from the download reply
+    bool m_bAbandoned = false;   // the run ended while the download was still running
+    LogScrubber m_scrubber;      // keeps the configured addresses' secrets out of every line
     bool m_bAppAgreed = false;   // the main program agreed and quit: it must run again
     bool m_bRestartPending = true;
+    bool m_bProgramEnded = false; // the replacement ended the updated program
 };
 
 #endif

@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QSettings>
 
-#include <cmath>
 
 namespace {
 
@@ -27,28 +27,10 @@ QByteArray readText(const QString& strPath)
 
 quint32 jsonToUInt32(const QJsonValue& value, bool* pOk)
 {
+    // QVariant's conversion, as the stored files and the server have always been read: a
+    // number or a string of digits, with QVariant's rounding and wrapping; true is 1.
     bool bOk = false;
-    quint32 nValue = 0;
-    if (value.isBool()) {
-        bOk = true;
-        nValue = value.toBool() ? 1 : 0;
-    } else if (value.isDouble()) {
-        const double d = value.toDouble();
-        if (std::isfinite(d) && d >= 0 && d <= 4294967295.0 && std::floor(d) == d) {
-            bOk = true;
-            nValue = quint32(d);
-        }
-    } else if (value.isString()) {
-        const QString str = value.toString();
-        bool bDigits = !str.isEmpty();
-        for (const QChar c : str)
-            bDigits = bDigits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        if (bDigits) {
-            const qulonglong n = str.toULongLong(&bOk);
-            bOk = bOk && n <= 0xFFFFFFFFull;
-            nValue = bOk ? quint32(n) : 0;
-        }
-    }
+    const quint32 nValue = value.toVariant().toUInt(&bOk);
     if (pOk)
         *pOk = bOk;
     return nValue;
@@ -61,7 +43,7 @@ UpdateConfig UpdateConfig::fromJson(const QJsonObject& obj)
     config.name = obj.value(QLatin1String("name")).toString();
     config.updateTime = obj.value(QLatin1String("updateTime")).toString();
     config.url = obj.value(QLatin1String("url")).toString();
-    config.silent = int(jsonToUInt32(obj.value(QLatin1String("silent"))));
+    config.silent = jsonToUInt32(obj.value(QLatin1String("silent")));
     config.startTime = jsonToUInt32(obj.value(QLatin1String("startTime")));
     config.device = obj.value(QLatin1String("device")).toString();
     return config;
@@ -104,14 +86,24 @@ QJsonObject readUpdateConf(const QString& dir)
 bool writeUpdateConf(const QString& dir, const QJsonObject& obj)
 {
     QSaveFile file(dir + QStringLiteral("/Update.conf"));
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered: QSaveFile's commit does not see a write that fails in its final flush (a
+    // full disk), and would put a cut file in place of the whole one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         qDebug() << "write error!";
         return false;
     }
-    file.write(QJsonDocument(obj).toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
+    const QByteArray text = QJsonDocument(obj).toJson(QJsonDocument::Indented);
+    if (file.write(text) != text.size() || !file.commit()) {
         qDebug() << "write error!";
         return false;
     }
     return true;
+}
+
+qint64 readArchiveLimit(const QString& strSettingsPath)
+{
+    const QSettings settings(strSettingsPath, QSettings::IniFormat);
+    bool bOk = false;
+    const qint64 nLimit = settings.value(QStringLiteral("updater/maxArchiveSize")).toLongLong(&bOk);
+    return bOk && nLimit > 0 ? nLimit : kDefaultArchiveLimit;
 }

@@ -1,18 +1,27 @@
 #include "updatedatagram.h"
 
 #include <QHostAddress>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QUdpSocket>
 
 namespace {
 
+// A JSON string literal, quotes included, escaped by Qt's writer.
+QByteArray jsonString(const QString& str)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{str}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
+// The members in the order given: the peer reads the datagram as the query followed by the
+// token (a JSON object would sort them). Values are escaped, since the main program echoes
+// whatever token it received.
 QByteArray twoMembers(const char* first, const QString& strFirst, const char* second,
                       const QString& strSecond)
 {
-    QJsonObject obj;
-    obj.insert(QLatin1String(first), strFirst);
-    obj.insert(QLatin1String(second), strSecond);
-    return QJsonDocument(obj).toJson(QJsonDocument::Compact);
+    return "{\"" + QByteArray(first) + "\":" + jsonString(strFirst) + ",\"" + QByteArray(second)
+        + "\":" + jsonString(strSecond) + '}';
 }
 
 } // namespace
@@ -41,8 +50,9 @@ bool UpdateDatagram::isFromLoopback(const QHostAddress& sender)
 bool UpdateDatagram::bindLoopback(QUdpSocket& socket, quint16 nPort)
 {
     // No address sharing: another local program must not be able to bind the same port
-    // and read the channel.
-    const bool bBound = socket.bind(QHostAddress(QHostAddress::LocalHost), nPort);
+    // and read the channel, and a port that is already taken must show as a failed bind.
+    const bool bBound = socket.bind(QHostAddress(QHostAddress::LocalHost), nPort,
+                                    QAbstractSocket::DontShareAddress);
     socket.setSocketOption(QAbstractSocket::MulticastTtlOption, 10);
     socket.setSocketOption(QAbstractSocket::MulticastLoopbackOption, 0);
     return bBound;

@@ -4,6 +4,8 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 UpdateInfo UpdateInfo::fromJson(const QJsonObject& obj)
 {
     UpdateInfo info;
@@ -20,7 +22,13 @@ bool UpdateInfo::isPlainFileName(const QString& strName)
 {
     return !strName.isEmpty() && strName != QLatin1String(".")
         && !strName.contains(QLatin1Char('/')) && !strName.contains(QLatin1Char('\\'))
-        && !strName.contains(QLatin1String("..")) && !strName.contains(QChar(0));
+        && !strName.contains(QLatin1String(".."))
+        && std::none_of(strName.begin(), strName.end(), [](QChar c) {
+               // Control characters would let the name start lines of its own in the log.
+               return c.unicode() < 0x20 || c.unicode() == 0x7F
+                   || (c.unicode() >= 0x80 && c.unicode() < 0xA0) || c.unicode() == 0x2028
+                   || c.unicode() == 0x2029;
+           });
 }
 
 bool UpdateInfo::isDownloadAddress(const QString& strUrl)
@@ -29,4 +37,12 @@ bool UpdateInfo::isDownloadAddress(const QString& strUrl)
     const QString strScheme = url.scheme().toLower();
     return url.isValid() && !url.host().isEmpty()
         && (strScheme == QLatin1String("http") || strScheme == QLatin1String("https"));
+}
+
+bool UpdateInfo::keepsTransportSecurity(const QString& strArchiveUrl, const QUrl& checkUrl)
+{
+    if (checkUrl.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+        return true;
+    return QUrl(strArchiveUrl, QUrl::TolerantMode).scheme().compare(QLatin1String("https"),
+                                                                    Qt::CaseInsensitive) == 0;
 }

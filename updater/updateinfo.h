@@ -4,6 +4,8 @@
 #include <QJsonObject>
 #include <QString>
 
+class QUrl;
+
 // The update server's answer to the update check.
 struct UpdateInfo
 {
@@ -18,10 +20,15 @@ struct UpdateInfo
     static UpdateInfo fromJson(const QJsonObject& obj);
 
     // The server's name chooses a program of the installation folder that is ended and
-    // started, so it must be one plain file name: no folder part, no "..", no NUL.
+    // started, so it must be one plain file name: no folder part, no "..", no NUL or other
+    // control character.
     static bool isPlainFileName(const QString& strName);
     // The archive is fetched only over HTTP or HTTPS.
     static bool isDownloadAddress(const QString& strUrl);
+    // An answer that came over HTTPS names an archive over HTTPS too: the checksum cannot
+    // tell an archive swapped on the way, so the archive may not be fetched over a plain
+    // connection when the check itself was not.
+    static bool keepsTransportSecurity(const QString& strArchiveUrl, const QUrl& checkUrl);
 };
 
 #endif

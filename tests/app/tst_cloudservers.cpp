@@ -2,6 +2,7 @@
 #include "testenvironment.h"
 
 #include <QTemporaryDir>
+#include <QUrlQuery>
 #include <QtTest>
 
 #include <cstring>
@@ -56,29 +57,26 @@ void writeEndpointFile(const QString& strFolder, const QByteArray& content)
 
 enum Builder { CloudServer, Kiosk, Wechat, CloudOnProxy };
 
-void buildOnHost(char* buf, int size, const char* pszHost, const char* format, ...)
+bool buildOnHost(char* buf, int size, const char* pszHost, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    formatCloudUrlOnHost(buf, size, pszHost, format, args);
+    const bool bOk = formatCloudUrlOnHost(buf, size, pszHost, format, args);
     va_end(args);
+    return bOk;
 }
 
-void build(int nBuilder, char* buf, int size, const char* pszPath, int nClubId)
+bool build(int nBuilder, char* buf, int size, const char* pszPath, int nClubId)
 {
     switch (nBuilder) {
     case CloudServer:
-        formatCloudServerUrl(buf, size, "%s&clubid=%d", pszPath, nClubId);
-        break;
+        return formatCloudServerUrl(buf, size, "%s&clubid=%d", pszPath, nClubId);
     case Kiosk:
-        formatKioskUrl(buf, size, "%s&clubid=%d", pszPath, nClubId);
-        break;
+        return formatKioskUrl(buf, size, "%s&clubid=%d", pszPath, nClubId);
     case Wechat:
-        formatWechatUrl(buf, size, "%s&clubid=%d", pszPath, nClubId);
-        break;
-    case CloudOnProxy:
-        buildOnHost(buf, size, "192.168.1.20", "%s&clubid=%d", pszPath, nClubId);
-        break;
+        return formatWechatUrl(buf, size, "%s&clubid=%d", pszPath, nClubId);
+    default:
+        return buildOnHost(buf, size, "192.168.1.20", "%s&clubid=%d", pszPath, nClubId);
     }
 }
 
@@ -169,10 +167,18 @@ private slots:
         QTest::newRow("entry name as a value is no entry")
             << (json("{'adServer':{'domain':'cloudServer'},'cloudServer':{'domain':'c.test'}}"))
             << withFields(kDefaults, {{0, "c.test"}, {6, "cloudServer"}}) << true;
+        // Only the entry's own members count: a nested object's, or text inside a string, never.
         QTest::newRow("braces inside strings and nested objects")
             << QByteArray("{\"cloudServer\":{\"note\":\"}{\",\"extra\":{\"domain\":\"inner.test\"},"
                           "\"intraIp\":\"10.0.0.7\"},\"wechatServer\":{\"domain\":\"wx.test\"}}")
-            << withFields(kDefaults, {{0, "inner.test"}, {1, "10.0.0.7"}, {2, "wx.test"}}) << true;
+            << withFields(kDefaults, {{1, "10.0.0.7"}, {2, "wx.test"}}) << false;
+        QTest::newRow("nested domain before the entry's own")
+            << QByteArray("{\"cloudServer\":{\"extra\":{\"domain\":\"inner.test\",\"list\":[{\"intraIp\":\"1.1.1.1\"}]},"
+                          "\"domain\":\"own.test\",\"intraIp\":\"10.0.0.7\"}}")
+            << withFields(kDefaults, {{0, "own.test"}, {1, "10.0.0.7"}}) << true;
+        QTest::newRow("key quoted inside a string value")
+            << QByteArray("{\"cloudServer\":{\"note\":\"\\\"domain\\\":\\\"evil.test\",\"domain\":\"own.test\"}}")
+            << withFields(kDefaults, {{0, "own.test"}}) << true;
         QTest::newRow("number instead of text")
             << (json("{'cloudServer':{'domain':5,'intraIp':'10.0.0.8'},'wechatServer':{'domain':'wx.test'}}"))
             << withFields(kDefaults, {{1, "10.0.0.8"}, {2, "wx.test"}}) << false;
@@ -239,28 +245,28 @@ private slots:
     {
         QTest::addColumn<int>("builder");
         QTest::addColumn<int>("size");
-        QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("cloud server") << int(CloudServer) << 256
-            << QByteArray("https://cloud.venue.test:11443/zqcloud/deviceconfig.html?method=init&clubid=-42");
-        QTest::newRow("kiosk") << int(Kiosk) << 256
-            << QByteArray("https://cloud.venue.test:11443/kiosk/deviceconfig.html?method=init&clubid=-42");
-        QTest::newRow("wechat, default port") << int(Wechat) << 256
-            << QByteArray("https://wx.venue.test/wechat/deviceconfig.html?method=init&clubid=-42");
-        QTest::newRow("cloud base on the LAN proxy") << int(CloudOnProxy) << 256
-            << QByteArray("https://192.168.1.20:11443/zqcloud/deviceconfig.html?method=init&clubid=-42");
+        QTest::addColumn<QByteArray>("expected"); // null: the buffer is not touched
 
         const QByteArray cloud = "https://cloud.venue.test:11443/zqcloud/deviceconfig.html?method=init&clubid=-42";
         const QByteArray kiosk = "https://cloud.venue.test:11443/kiosk/deviceconfig.html?method=init&clubid=-42";
         const QByteArray wechat = "https://wx.venue.test/wechat/deviceconfig.html?method=init&clubid=-42";
+        const QByteArray proxy = "https://192.168.1.20:11443/zqcloud/deviceconfig.html?method=init&clubid=-42";
+        QTest::newRow("cloud server") << int(CloudServer) << 256 << cloud;
+        QTest::newRow("kiosk") << int(Kiosk) << 256 << kiosk;
+        QTest::newRow("wechat, default port") << int(Wechat) << 256 << wechat;
+        QTest::newRow("cloud base on the LAN proxy") << int(CloudOnProxy) << 256 << proxy;
+
+        // A URL that does not fit whole is refused, never cut: a cut one would go elsewhere
+        // or lose its last values.
         for (const auto& b : {qMakePair(int(CloudServer), cloud), qMakePair(int(Kiosk), kiosk),
-                              qMakePair(int(Wechat), wechat)}) {
+                              qMakePair(int(Wechat), wechat), qMakePair(int(CloudOnProxy), proxy)}) {
             const int n = b.second.size();
             const int nBase = b.second.indexOf("deviceconfig");
             const QByteArray name = QByteArray::number(b.first);
             QTest::newRow(name + ": exact fit") << b.first << n + 1 << b.second;
-            QTest::newRow(name + ": one short") << b.first << n << b.second.left(n - 1);
-            QTest::newRow(name + ": base only") << b.first << nBase + 1 << b.second.left(nBase);
-            QTest::newRow(name + ": base cut") << b.first << 10 << b.second.left(9);
+            QTest::newRow(name + ": one short") << b.first << n << QByteArray("");
+            QTest::newRow(name + ": base only") << b.first << nBase + 1 << QByteArray("");
+            QTest::newRow(name + ": base cut") << b.first << 10 << QByteArray("");
             QTest::newRow(name + ": terminator only") << b.first << 1 << QByteArray("");
             QTest::newRow(name + ": no buffer") << b.first << 0 << QByteArray();
         }
@@ -272,13 +278,65 @@ private slots:
         QFETCH(int, size);
         QFETCH(QByteArray, expected);
         QByteArray buffer(size + 16, kGuard);
-        build(builder, buffer.data(), size, "deviceconfig.html?method=init", -42);
+        const bool bBuilt = build(builder, buffer.data(), size, "deviceconfig.html?method=init", -42);
+        QCOMPARE(bBuilt, !expected.isEmpty());
         if (expected.isNull()) {
             QCOMPARE(buffer, QByteArray(size + 16, kGuard));
             return;
         }
         QCOMPARE(QByteArray(buffer.constData()), expected);
         QCOMPARE(buffer.mid(size), QByteArray(16, kGuard));
+        if (!bBuilt && size > 0)
+            QVERIFY2(g_messages.join('\n').contains(QStringLiteral("does not fit its buffer of %1").arg(size)),
+                     qPrintable(g_messages.join('\n')));
+    }
+
+    void urlBuilders_data()
+    {
+        QTest::addColumn<int>("builder");
+        QTest::addColumn<QString>("base");
+        QTest::newRow("cloud server") << int(CloudServer) << "https://cloud.venue.test:11443/zqcloud/";
+        QTest::newRow("kiosk") << int(Kiosk) << "https://cloud.venue.test:11443/kiosk/";
+        QTest::newRow("wechat") << int(Wechat) << "https://wx.venue.test/wechat/";
+        QTest::newRow("cloud base on the LAN proxy") << int(CloudOnProxy) << "https://192.168.1.20:11443/zqcloud/";
+    }
+
+    // Every value arrives as given, whatever it holds and however long the URL grows.
+    void urlBuilders()
+    {
+        QFETCH(int, builder);
+        QFETCH(QString, base);
+        const QString strUser = QString(18, QChar(0x738B)) + QStringLiteral("&x=1");
+        const QString strPassword = QStringLiteral("a+b c%d&e=f#g?h/i");
+        const UrlQueryItems items = {{"method", "login"}, {"user", strUser},
+                                     {"password", strPassword}, {"account", "600000010"}};
+        QUrl url;
+        switch (builder) {
+        case CloudServer:
+            url = cloudServerUrl(QStringLiteral("deviceconfig.html"), items);
+            break;
+        case Kiosk:
+            url = kioskUrl(QStringLiteral("deviceconfig.html"), items);
+            break;
+        case Wechat:
+            url = wechatUrl(QStringLiteral("deviceconfig.html"), items);
+            break;
+        default:
+            url = cloudUrlOnHost("192.168.1.20", QStringLiteral("deviceconfig.html"), items);
+            break;
+        }
+        QVERIFY(url.isValid());
+        const QString strText = url.toString(QUrl::FullyEncoded);
+        QVERIFY2(strText.size() > 255, qPrintable(strText));
+        QVERIFY2(strText.startsWith(base + QStringLiteral("deviceconfig.html?method=login&user=%E7%8E%8B")),
+                 qPrintable(strText));
+        QVERIFY2(strText.endsWith(QStringLiteral("&password=a%2Bb%20c%25d%26e%3Df%23g%3Fh%2Fi&account=600000010")),
+                 qPrintable(strText));
+        const QUrlQuery query(QUrl::fromEncoded(strText.toLatin1()));
+        QCOMPARE(query.queryItemValue(QStringLiteral("user"), QUrl::FullyDecoded), strUser);
+        QCOMPARE(query.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded), strPassword);
+        QCOMPARE(query.queryItemValue(QStringLiteral("account")), QStringLiteral("600000010"));
+        QCOMPARE(query.queryItems().size(), 4);
     }
 
     void longestBaseIs86Characters()

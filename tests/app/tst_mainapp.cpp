@@ -1,9 +1,11 @@
 #include "appsettings.h"
 #include "cmainapp.h"
+#include "cmodulemanager.h"
 #include "csettingsfile.h"
 #include "testenvironment.h"
 
 #include <QFont>
+#include <QSignalSpy>
 #include <QtTest>
 
 // The application object itself, constructed as the program does, in a private environment.
@@ -77,6 +79,46 @@ private slots:
         QVERIFY(app()->loadLanguage(QStringLiteral("XX"))); // start from an installed one
         QCOMPARE(app()->loadLanguage(language), ok);
         QCOMPARE(QCoreApplication::translate("CModule", "模板"), shown);
+    }
+
+    // The language page's "EN": the translation is installed, the pages are told and the
+    // choice is saved; the same choice again reloads it and tells nobody.
+    void switchToEnglish()
+    {
+        CModuleManager* pManager = app()->moduleManager();
+        pManager->switchLanguage(QStringLiteral("ZH"));
+        QCOMPARE(app()->settings()->language, QStringLiteral("ZH"));
+        QSignalSpy changed(pManager, &CModuleManager::languageChanged);
+
+        pManager->switchLanguage(QStringLiteral("EN"));
+        QCOMPARE(QCoreApplication::translate("CModule", "模板"), QStringLiteral("Template (EN)"));
+        QCOMPARE(pManager->language(), QStringLiteral("EN"));
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(!app()->settings()->modified);
+        AppSettings stored;
+        QVERIFY(CSettingsFile::load(configFilePath(), stored));
+        QCOMPARE(stored.language, QStringLiteral("EN"));
+
+        pManager->switchLanguage(QStringLiteral("EN"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(QCoreApplication::translate("CModule", "模板"), QStringLiteral("Template (EN)"));
+    }
+
+    // The cloud's choice of language in a venue data reply takes the same path.
+    void englishFromTheCloud()
+    {
+        CModuleManager* pManager = app()->moduleManager();
+        pManager->switchLanguage(QStringLiteral("ZH"));
+        pManager->setRecord(false);
+        QCOMPARE(QCoreApplication::translate("CModule", "模板"), QStringLiteral("模板"));
+        QSignalSpy changed(pManager, &CModuleManager::languageChanged);
+
+        pManager->onCloudDataReply(true, R"({"query":"deviceTemplates","clubName":"店","language":"EN"})");
+        QCOMPARE(QCoreApplication::translate("CModule", "模板"), QStringLiteral("Template (EN)"));
+        QCOMPARE(changed.count(), 1);
+        AppSettings stored;
+        QVERIFY(CSettingsFile::load(configFilePath(), stored));
+        QCOMPARE(stored.language, QStringLiteral("EN"));
     }
 };
 

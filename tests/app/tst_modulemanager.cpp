@@ -14,14 +14,23 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QUdpSocket>
 #include <QtTest>
+#include <qpa/qplatformscreen.h>
+#include <qpa/qwindowsysteminterface.h>
 
+#include <atomic>
 #include <memory>
+#include <time.h>
 
 // Runs inside netns-run with an adapter 192.168.50.10/24 that also carries the addresses the
 // LAN peers answer from; the cloud listens on localhost:11443, a LAN cloud proxy on
 // 192.168.50.20:11443.
 namespace {
+
+// How far past its bound a start-up wait may end: the little work around it, never a
+// coarse timer's slack (5 % of the wait).
+constexpr qint64 kWaitSlackMs = 60;
 
 const char kVenue[] = R"({"query":"deviceTemplates","clubName":"演示店",
   "lightList":[{"name":"前厅"},{"name":"走廊"}],
@@ -46,6 +55,59 @@ void captureLog(QtMsgType, const QMessageLogContext&, const QString& msg)
 QString method(const HttpRequest& r)
 {
     return r.query().queryItemValue(QStringLiteral("method"));
+}
+
+// A monitor of the given size in pixels and millimetres; Qt deletes it when it is removed.
+class TestScreen : public QPlatformScreen
+{
+public:
+    TestScreen(const QSize& pixels, const QSizeF& millimetres)
+        : m_pixels(pixels)
+        , m_millimetres(millimetres)
+    {
+    }
+
+    QRect geometry() const override { return QRect(QPoint(0, 0), m_pixels); }
+    int depth() const override { return 32; }
+    QImage::Format format() const override { return QImage::Format_RGB32; }
+    QSizeF physicalSize() const override { return m_millimetres; }
+
+private:
+    QSize m_pixels;
+    QSizeF m_millimetres;
+};
+
+// Sleeps until the monotonic clock, on which Qt's timers run, stands nMs into a second. A
+// coarse timer moves its wake-up to the full second when that lies within 5 % of its
+// interval, so a deadline shortly before a full second shows whether a wait overruns.
+void startAtSecondFraction(int nMs)
+{
+    for (;;) {
+        timespec ts;
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        const int nNowMs = int(ts.tv_nsec / 1000000);
+        if (nNowMs == nMs)
+            return;
+        QThread::usleep(uint(((nMs - nNowMs + 1000) % 1000) * 1000 - ts.tv_nsec / 1000 % 1000));
+    }
+}
+
+qint64 threadCpuMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// The cloud accepts the connection and the request but never answers.
+const HttpResponse& neverAnswers()
+{
+    static const HttpResponse s_response = [] {
+        HttpResponse r = HttpResponse::json("{}");
+        r.delayMs = 60000;
+        return r;
+    }();
+    return s_response;
 }
 
 } // namespace
@@ -223,14 +285,22 @@ private slots:
         QVERIFY(media.start());
         QVERIFY(proxy.start());
         storeUser(QStringLiteral("op"), QStringLiteral("pw"), 0, true);
+        // When the venue data request arrives tells when the discovery ended, whatever the
+        // answer then takes.
+        QElapsedTimer clock;
+        std::atomic<qint64> nRequestedMs{-1};
+        m_cloud->setHandler([&clock, &nRequestedMs](const HttpRequest&) {
+            nRequestedMs = clock.elapsed();
+            return HttpResponse::json(kVenue);
+        });
 
-        qint64 nElapsed = 0;
-        auto pManager = construct(&nElapsed);
+        clock.start();
+        auto pManager = construct();
         QCOMPARE(pManager->clubId(), 12);
         QCOMPARE(pManager->mediaServerIp(), from);
         // The discovery stopped at the first answer: the later proxy was never read.
         QCOMPARE(QByteArray(pManager->cloudProxy()), QByteArray());
-        QVERIFY2(nElapsed < 800, qPrintable(QString::number(nElapsed)));
+        QVERIFY2(nRequestedMs >= 0 && nRequestedMs < 800, qPrintable(QString::number(nRequestedMs)));
 
         // No login; the venue data were requested and awaited.
         const QList<HttpRequest> log = m_cloud->requests();
@@ -425,6 +495,70 @@ private slots:
         QCOMPARE(pManager->moduleById("controller")->m_data.templates.size(), size_t(2));
     }
 
+    // The waits end on their bounds, not a coarse timer's slack later: each is started so
+    // that its deadline falls 200 (100) ms before a full second.
+    void loginWaitEndsOnTime()
+    {
+        m_cloud->setHandler([](const HttpRequest&) { return neverAnswers(); });
+        storeUser(QStringLiteral("installer"), QStringLiteral("pw"), 0, true);
+        startAtSecondFraction(800);
+        qint64 nElapsed = 0;
+        auto pManager = construct(&nElapsed);
+        QCOMPARE(pManager->clubId(), -1);
+        QVERIFY(m_cloud->waitForRequests(1));
+        QVERIFY2(nElapsed >= 5998 && nElapsed <= 6000 + kWaitSlackMs, qPrintable(QString::number(nElapsed)));
+    }
+
+    void venueDataWaitEndsOnTime()
+    {
+        m_cloud->setHandler([](const HttpRequest&) { return neverAnswers(); });
+        TestLanPeer media(19231);
+        media.addReply(QStringLiteral("127.0.0.1"), R"({"query":"mediaServer","clubInfoId":12})");
+        QVERIFY(media.start());
+        startAtSecondFraction(900);
+        qint64 nElapsed = 0;
+        auto pManager = construct(&nElapsed);
+        QCOMPARE(pManager->clubId(), 12);
+        QVERIFY(m_cloud->waitForRequests(1));
+        QVERIFY2(nElapsed >= 2998 && nElapsed <= 3000 + kWaitSlackMs, qPrintable(QString::number(nElapsed)));
+    }
+
+    // With the reply port taken nothing can be heard: the window is waited out once, quietly.
+    void discoveryWithoutItsPort()
+    {
+        QUdpSocket holder;
+        QVERIFY(holder.bind(QHostAddress::AnyIPv4, 19232, QUdpSocket::DontShareAddress));
+        g_log.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(captureLog);
+        const qint64 nCpuBefore = threadCpuMs();
+        qint64 nElapsed = 0;
+        auto pManager = construct(&nElapsed);
+        const qint64 nCpu = threadCpuMs() - nCpuBefore;
+        qInstallMessageHandler(previous);
+        QCOMPARE(pManager->clubId(), -1);
+        QVERIFY2(nElapsed >= 800 && nElapsed < 1800, qPrintable(QString::number(nElapsed)));
+        QVERIFY2(nCpu < 400, qPrintable(QString::number(nCpu)));
+        QCOMPARE(g_log.filter(QStringLiteral("19232")).size(), 1);
+    }
+
+    // A long login keeps every value: nothing is cut at a fixed length.
+    void longLoginKeepsEveryValue()
+    {
+        const QString strUser = QString(18, QChar(0x738B)) + QStringLiteral("+管理员&x=1");
+        const QString strPassword = QStringLiteral("密码 +&=%#?") + QString(40, QLatin1Char('p'));
+        CModuleManager* pManager = app()->moduleManager();
+        pManager->userLogin(strUser, strPassword, QStringLiteral("623014656"));
+        QVERIFY(m_cloud->waitForRequests(1));
+        const HttpRequest r = m_cloud->requests()[0];
+        QVERIFY2(r.target.size() > 255, r.target.constData());
+        const QUrlQuery q = r.query();
+        QCOMPARE(q.queryItemValue("method"), QStringLiteral("login"));
+        QCOMPARE(q.queryItemValue("user", QUrl::FullyDecoded), strUser);
+        QCOMPARE(q.queryItemValue("password", QUrl::FullyDecoded), strPassword);
+        QCOMPARE(q.queryItemValue("account"), QStringLiteral("623014656"));
+        QTest::qWait(100);
+    }
+
     void loginTexts_data()
     {
         QTest::addColumn<QString>("password");
@@ -523,10 +657,11 @@ private slots:
         QSignalSpy clubName(pManager, &CModuleManager::strClubNameChanged);
         QSignalSpy language(pManager, &CModuleManager::languageChanged);
         pManager->onCloudDataReply(true, venueWith({{"language", "ZH"}, {"spotlight", "not an array"},
-                                                    {"lightList", QJsonArray{QJsonObject{{"name", "A"}}, 5}}}));
+                                                    {"lightList", QJsonArray{QJsonObject{{"name", "A"}}, 5, "B", QJsonArray{}}}}));
         QCOMPARE(pManager->strClubName(), QStringLiteral("演示店"));
         QCOMPARE(clubName.count(), 1);
-        QCOMPARE(pManager->lightList(), QStringList({"A", ""}));
+        // Only objects name lights.
+        QCOMPARE(pManager->lightList(), QStringList({"A"}));
         QVERIFY(pManager->moduleById("spotlight")->m_data.templates.empty());
         const Template& ro = pManager->moduleById("controller")->m_data.templates[1];
         QCOMPARE(ro.nId, 202);
@@ -592,6 +727,42 @@ private slots:
         QCOMPARE(o.value("language").toString(), QStringLiteral("EN"));
     }
 
+    // The remember box is the stored flag: unticking it takes the login out of the file at
+    // once, ticking it keeps the login typed last.
+    void rememberBoxIsTheStoredFlag()
+    {
+        CModuleManager* pManager = app()->moduleManager();
+        storeUser(QStringLiteral("op"), QStringLiteral("secret"), 77, true);
+        pManager->setRecord(true);
+        settings()->modified = true;
+        app()->saveConfig();
+        QSignalSpy changed(pManager, &CModuleManager::recordChanged);
+
+        pManager->setRecord(false);
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(!settings()->record);
+        QVERIFY(!settings()->modified);
+        AppSettings stored;
+        QVERIFY(CSettingsFile::load(configFilePath(), stored));
+        QVERIFY(!stored.record);
+        QCOMPARE(stored.userName, QString());
+        QCOMPARE(stored.password, QString());
+        QCOMPARE(stored.cloudAccount, 0);
+        // Still known for this run.
+        QCOMPARE(settings()->userName, QStringLiteral("op"));
+
+        pManager->setRecord(true);
+        QCOMPARE(changed.count(), 2);
+        QVERIFY(CSettingsFile::load(configFilePath(), stored));
+        QVERIFY(stored.record);
+        QCOMPARE(stored.userName, QStringLiteral("op"));
+        QCOMPARE(stored.password, QStringLiteral("secret"));
+        QCOMPARE(stored.cloudAccount, 77);
+
+        pManager->setRecord(true);
+        QCOMPARE(changed.count(), 2);
+    }
+
     void loginFieldsAsThePageSeesThem()
     {
         CModuleManager* pManager = app()->moduleManager();
@@ -608,6 +779,54 @@ private slots:
         QCOMPARE(pManager->cloudAccount(), QString());
         settings()->cloudAccount = int(3000000000u);
         QCOMPARE(pManager->cloudAccount(), QStringLiteral("3000000000"));
+    }
+
+    // The manager follows the primary screen: a screen that comes or goes changes the size
+    // class and the scale at once, and a removed screen is never used again.
+    void uiSizeOnTheScreenShown_data()
+    {
+        QTest::addColumn<QSizeF>("millimetres");
+        QTest::addColumn<int>("scaled");
+        QTest::newRow("large") << QSizeF(400, 170) << 100;
+        QTest::newRow("medium") << QSizeF(340, 190) << 177;
+        QTest::newRow("small") << QSizeF(150, 95) << 207;
+    }
+
+    void uiSizeOnTheScreenShown()
+    {
+        QFETCH(QSizeF, millimetres);
+        QFETCH(int, scaled);
+        CModuleManager* pManager = app()->moduleManager();
+        // The offscreen platform's own screen: 800 x 600 pixels at 100 dpi, a medium one.
+        QCOMPARE(QGuiApplication::primaryScreen()->size(), QSize(800, 600));
+        QCOMPARE(pManager->calculateUiSize(100), 74);
+
+        auto* pScreen = new TestScreen(QSize(1920, 1080), millimetres);
+        QWindowSystemInterface::handleScreenAdded(pScreen, true);
+        QCOMPARE(pManager->calculateUiSize(100), scaled);
+        QWindowSystemInterface::handleScreenRemoved(pScreen);
+        QCOMPARE(pManager->calculateUiSize(100), 74);
+    }
+
+    // Last: it takes every screen away.
+    void uiSizeWithoutAScreen()
+    {
+        CModuleManager* pManager = app()->moduleManager();
+        for (QScreen* pScreen : QGuiApplication::screens())
+            QWindowSystemInterface::handleScreenRemoved(pScreen->handle());
+        QVERIFY(QGuiApplication::screens().isEmpty());
+        QCOMPARE(pManager->calculateUiSize(100), 100);
+        QCOMPARE(pManager->calculateUiSize(37), 37);
+        auto pLater = construct();
+        QCOMPARE(pLater->calculateUiSize(100), 100);
+
+        // A screen that comes later is taken up.
+        auto* pScreen = new TestScreen(QSize(1366, 768), QSizeF(150, 95));
+        QWindowSystemInterface::handleScreenAdded(pScreen, false);
+        QCOMPARE(pManager->calculateUiSize(72), 106);
+        QCOMPARE(pLater->calculateUiSize(72), 106);
+        QWindowSystemInterface::handleScreenRemoved(pScreen);
+        QCOMPARE(pManager->calculateUiSize(72), 72);
     }
 };
 

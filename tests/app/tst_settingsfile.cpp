@@ -3,7 +3,9 @@
 #include "csettingsfile.h"
 #include "testenvironment.h"
 
+#include <QDir>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -188,6 +190,52 @@ private slots:
         QCOMPARE(s.cloudAccount, 0);
         QCOMPARE(s.language, QString());
         QVERIFY(!s.record);
+    }
+
+    // The file is replaced whole or not at all: a write that fails half-way (a full disk)
+    // or cannot start (a read-only folder, even for root) leaves the old file as it was and
+    // no temporary file behind. Each case gets a small file system of its own, mounted in
+    // the private mount namespace.
+    void failedWriteKeepsTheOldFile_data()
+    {
+        QTest::addColumn<bool>("full");
+        QTest::newRow("read-only folder") << false;
+        QTest::newRow("full disk") << true;
+    }
+
+    void failedWriteKeepsTheOldFile()
+    {
+        QFETCH(bool, full);
+        QVERIFY2(TestEnvironment::inPrivateNetwork(), "run through netns-run");
+        QTemporaryDir mountPoint;
+        const QString strDir = mountPoint.path();
+        QCOMPARE(QProcess::execute(QStringLiteral("mount"),
+                                   {"-t", "tmpfs", "-o", "size=128k", "zentro-settings-test", strDir}),
+                 0);
+        const QString strPath = strDir + QStringLiteral("/Zentrovia.conf");
+        QVERIFY(CSettingsFile::save(strPath, filledSettings()));
+        const QByteArray before = readFile(strPath);
+        QVERIFY(!before.isEmpty());
+
+        if (full) {
+            QFile filler(strDir + QStringLiteral("/filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(4096, 'f');
+            while (filler.write(block) == block.size()) {
+            }
+        } else {
+            QCOMPARE(QProcess::execute(QStringLiteral("mount"), {"-o", "remount,ro", strDir}), 0);
+        }
+
+        AppSettings changed = filledSettings();
+        changed.userName = QStringLiteral("someone else");
+        changed.userRealName = QString(2000, QChar(0x738B)); // more than a page of text
+        QVERIFY(!CSettingsFile::save(strPath, changed));
+        QCOMPARE(readFile(strPath), before);
+        QStringList files = QDir(strDir).entryList(QDir::Files | QDir::Hidden);
+        files.sort();
+        QCOMPARE(files, full ? QStringList({"Zentrovia.conf", "filler"}) : QStringList({"Zentrovia.conf"}));
+        QCOMPARE(QProcess::execute(QStringLiteral("umount"), {strDir}), 0);
     }
 
     void unwritableFileIsReported()

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
@@ -138,6 +139,32 @@ private slots:
         const QList<CloudRequest> requests = m_cloud.requests();
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests[0].request.query().queryItemValue("method"), QStringLiteral("init"));
+    }
+
+    // Without a root object from the QML scene the program ends with -1 instead of running
+    // an event loop with no window. The scene's modules are taken away by a qt.conf beside
+    // a copy of the program that points the QML imports at an empty folder.
+    void noSceneEndsWithMinusOne()
+    {
+        QTemporaryDir install;
+        QVERIFY(QDir(install.path()).mkpath(QStringLiteral("bin")) && QDir(install.path()).mkpath(QStringLiteral("qml")));
+        const QString strProgram = install.filePath(QStringLiteral("bin/Zentrovia"));
+        QVERIFY(QFile::copy(QStringLiteral(ZENTRO_BIN_DIR "/Zentrovia"), strProgram));
+        QFile conf(install.filePath(QStringLiteral("bin/qt.conf")));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write("[Paths]\nPrefix=/usr\nPlugins=" + QLibraryInfo::location(QLibraryInfo::PluginsPath).toUtf8()
+                   + "\nQml2Imports=" + install.filePath(QStringLiteral("qml")).toUtf8() + "\n");
+        conf.close();
+
+        QProcess program;
+        program.setWorkingDirectory(m_work.path());
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(strProgram, QStringList());
+        QVERIFY(program.waitForFinished(20000));
+        const QByteArray output = program.readAll();
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(output.contains("is not installed"), output.constData());
+        QCOMPARE(program.exitCode(), 255); // -1 as the exit status of a process
     }
 };
 

@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>CModule</name>
+    <message>
+        <source>模板</source>
+        <translation>Template (EN)</translation>
+    </message>
+</context>
+<context>
     <name>CModuleManager</name>
     <message>
         <source>TV垂直安全区:</source>

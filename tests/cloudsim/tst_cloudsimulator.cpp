@@ -709,6 +709,50 @@ private slots:
         QCOMPARE(requests[0].request.query().queryItemValue("param", QUrl::FullyDecoded), strText);
     }
 
+    // What the boxes were told: commands passed on and factory resets carried out, with
+    // their texts decoded; refused requests leave nothing, and clearing forgets both.
+    void commandsAndResetsAreRecorded()
+    {
+        const QString strText = QStringLiteral("a&b=c+d #50% 中文");
+        QVERIFY(get(m_sim.kioskBase() + QStringLiteral("remote_command.html?method=set&account=700000002&cmd=tvScrollText&param=")
+                    + QString::fromLatin1(QUrl::toPercentEncoding(strText))).bOk);
+        QVERIFY(get(cloud(QStringLiteral("remote_command.html?clubInfoId=4711&cmd=playerControl&param=switchSong"))).bOk);
+        QVERIFY(get(cloud(QStringLiteral("remote_command.html?method=set&account=800000005&cmd=roomControl&param=open"))).bOk);
+        QVERIFY(!get(m_sim.kioskBase() + QStringLiteral("remote_command.html?method=set&account=700000003&cmd=scanMedia&param=")).bOk);
+        QVERIFY(!get(cloud(QStringLiteral("remote_command.html?clubInfoId=4712&cmd=scanMedia&param="))).bOk);
+        QVERIFY(post(cloud(QStringLiteral("deviceconfig.html?method=restore_factory_settings&model=rb")),
+                     "{\"query\":\"restoreFactory\",\"data\":[700000004,700000002,700000003]}").bOk);
+        QVERIFY(!post(cloud(QStringLiteral("deviceconfig.html?method=restore_factory_settings&model=rb")),
+                      "{\"query\":\"restoreFactory\",\"data\":[\"700000004\"]}").bOk);
+
+        const QList<SentCommand> commands = m_sim.commands();
+        QCOMPARE(commands.size(), 3);
+        QVERIFY(!commands[0].bVenue);
+        QCOMPARE(commands[0].nAccount, qint64(700000002));
+        QCOMPARE(commands[0].base, QByteArray("/kiosk/"));
+        QCOMPARE(commands[0].strCommand, QStringLiteral("tvScrollText"));
+        QCOMPARE(commands[0].strParam, strText);
+        QCOMPARE(commands[0].nBoxes, 1);
+        QVERIFY(commands[1].bVenue);
+        QCOMPARE(commands[1].nAccount, qint64(0));
+        QCOMPARE(commands[1].base, QByteArray("/zqcloud/"));
+        QCOMPARE(commands[1].strParam, QStringLiteral("switchSong"));
+        QCOMPARE(commands[1].nBoxes, 4);
+        QCOMPARE(commands[2].base, QByteArray("/zqcloud/"));
+        QCOMPARE(commands[2].nAccount, qint64(800000005));
+
+        const QList<FactoryReset> resets = m_sim.factoryResets();
+        QCOMPARE(resets.size(), 1);
+        QCOMPARE(resets[0].strModel, QStringLiteral("rb"));
+        QCOMPARE(resets[0].accounts, (QList<qint64>{700000004, 700000002, 700000003}));
+        QCOMPARE(resets[0].nCount, 2);
+
+        m_sim.clearRequests();
+        QVERIFY(m_sim.commands().isEmpty());
+        QVERIFY(m_sim.factoryResets().isEmpty());
+        QVERIFY(m_sim.requests().isEmpty());
+    }
+
     void songPages_data()
     {
         QTest::addColumn<QString>("url");
@@ -733,6 +777,11 @@ private slots:
         QTest::newRow("spoken search") << strWechat + "speech_recognize.html?text=" + strAsk + "QT" << false
                                        << QList<qint64>{2};
         QTest::newRow("media server information") << strMedia + "code2info.html?id=1" << false << QList<qint64>{1};
+        // Song pages read their values as web servers read form fields.
+        QTest::newRow("a plus reads as a space") << strWechat + "query.html?page=1&pageItems=20&fuzzy=A%7CB+%22live"
+                                                 << true << QList<qint64>{6};
+        QTest::newRow("an encoded plus is a plus") << strWechat + "query.html?page=1&pageItems=20&fuzzy=A%7CB%2B%22live"
+                                                   << true << QList<qint64>{};
         QTest::newRow("media server spoken search") << strMedia + "speech_recognize.html?text=" + strAsk + "%E5%91%A8"
                                                     << false << QList<qint64>{2, 3};
     }
@@ -771,6 +820,36 @@ private slots:
         QCOMPARE(songs[0].strVersion, QStringLiteral("MTV"));
         QCOMPARE(songs[1].strName, QStringLiteral("稻香"));
         QCOMPARE(songs[1].strVersion, QStringLiteral("演唱会"));
+    }
+
+    // Tests can have song information listed in the catalogue's order, and song answers
+    // held back so that they arrive late or out of order.
+    void songAnswersInCatalogueOrderAndLate()
+    {
+        const QString strInfo = QStringLiteral("https://localhost/wechat/code2info.html?id=3,1");
+        m_sim.answerSongsInCatalogueOrder(true);
+        Reply reply = get(strInfo);
+        m_sim.answerSongsInCatalogueOrder(false);
+        QVERIFY(reply.bOk);
+        QList<qint64> ids;
+        for (const Song& song : parseItemList(reply.body))
+            ids << song.nId;
+        QCOMPARE(ids, (QList<qint64>{1, 3}));
+
+        m_sim.setSongAnswerDelay([](const HttpRequest& request) {
+            return request.query().queryItemValue("id") == QLatin1String("1") ? 600 : 0;
+        });
+        QStringList order;
+        for (const char* pszId : {"1", "2"}) {
+            QHttpClient* pClient = QHttpClient::create(0, this);
+            const QString strId = QLatin1String(pszId);
+            connect(pClient, &QHttpClient::downloadCompleted, this,
+                    [&order, strId](bool bOk, QHttpClient*) { order << strId + (bOk ? "" : " failed"); });
+            QVERIFY(pClient->get(QUrl(QStringLiteral("http://127.0.0.1:12080/stb/code2info.html?id=") + strId), 0, 0, 10000));
+        }
+        QVERIFY(QTest::qWaitFor([&order] { return order.size() == 2; }, 10000));
+        m_sim.setSongAnswerDelay(nullptr);
+        QCOMPARE(order, (QStringList{"2", "1"}));
     }
 
     void pagesAnswerOnlyOnTheirBase_data()

@@ -200,6 +200,36 @@ private slots:
         QCOMPARE(reloaded.templateParam("controller", 3).value("name").toString(), QStringLiteral("new"));
     }
 
+    // Ids are unsigned 64-bit; a lookup answers in the order asked or in the catalogue's.
+    void songsById_data()
+    {
+        QTest::addColumn<QString>("ids");
+        QTest::addColumn<bool>("catalogueOrder");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("asked order") << "9,7" << false << QStringList{"九", "七"};
+        QTest::newRow("catalogue order") << "9,7" << true << QStringList{"七", "九"};
+        QTest::newRow("unknown ids and empty parts") << ",7,,3, 9 " << false << QStringList{"七", "九"};
+        QTest::newRow("beyond the signed range") << "13835058055282163719" << false << QStringList{"大"};
+        QTest::newRow("no ids") << "-7,abc,7.0,18446744073709551623" << false << QStringList{};
+    }
+
+    void songsById()
+    {
+        QFETCH(QString, ids);
+        QFETCH(bool, catalogueOrder);
+        QFETCH(QStringList, names);
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath("songs.json"),
+                          R"({"songs": [{"code": 7, "songName": "七"}, {"code": 9, "songName": "九"},
+                                        {"code": 7, "codeEx": 3221225472, "songName": "大"}]})"));
+        SongCatalogue songs;
+        QVERIFY2(songs.load(dir.filePath("songs.json")), qPrintable(songs.errorString()));
+        QStringList found;
+        for (const CatalogueSong& song : songs.byIds(ids, catalogueOrder))
+            found << song.songName;
+        QCOMPARE(found, names);
+    }
+
     void demoVenueIsComplete()
     {
         CloudVenue venue;

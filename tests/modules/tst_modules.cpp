@@ -1,5 +1,6 @@
 #include "cmainapp.h"
 #include "cmodule.h"
+#include "cmodulemanager.h"
 #include "cmodulecontroller.h"
 #include "cmoduleeffector.h"
 #include "cmoduleserialport.h"
@@ -7,9 +8,12 @@
 #include "cmodulespotlight.h"
 #include "cmoduletouchscreen.h"
 #include "qhttpclient.h"
+#include "testca.h"
 #include "testenvironment.h"
+#include "testhttpserver.h"
 
 #include <QMetaMethod>
+#include <QPointer>
 #include <QtTest>
 
 #include <functional>
@@ -54,13 +58,18 @@ const std::vector<ModuleKind>& moduleKinds()
     return s_kinds;
 }
 
-// The modules only keep the manager's address until the manager exists; any distinct
-// address shows that it is kept.
-CModuleManager* managerToken()
+// A serial-port module whose page has one group, so that a page handed over shows.
+class PagedSerialPort : public CModuleSerialPort
 {
-    static int s_nToken = 0;
-    return reinterpret_cast<CModuleManager*>(&s_nToken);
-}
+public:
+    using CModuleSerialPort::CModuleSerialPort;
+
+    void buildParamGroups(Template& tmpl, const QJsonObject& reply) override
+    {
+        tmpl.groups.push_back(ParamGroup{400, 120, QStringLiteral("g"),
+                                         {Param(QString(), "速度:", reply.value("speed").toString())}});
+    }
+};
 
 Template makeTemplate(int nId, const QString& strName, int nGroups = 0)
 {
@@ -78,7 +87,32 @@ class TestModules : public QObject
 {
     Q_OBJECT
 
+    // The application's own manager, as the modules meet it in the program.
+    static CModuleManager* manager()
+    {
+        return static_cast<CMainApp*>(QCoreApplication::instance())->moduleManager();
+    }
+
+    TestCa m_ca;
+    std::unique_ptr<TestHttpServer> m_cloud;
+
 private slots:
+    void initTestCase()
+    {
+        QVERIFY2(TestEnvironment::inPrivateNetwork(), "run through netns-run");
+        QVERIFY(manager());
+        QVERIFY2(m_ca.isValid(), qPrintable(m_ca.errorString()));
+        m_ca.trustInProcess();
+        m_cloud.reset(new TestHttpServer(&m_ca));
+        QVERIFY(m_cloud->listen(11443));
+    }
+
+    void cleanupTestCase()
+    {
+        m_cloud.reset();
+        QHttpClient::clearNetworkManagers();
+    }
+
     void baseClassMetaObject()
     {
         const QMetaObject& mo = CModule::staticMetaObject;
@@ -105,7 +139,7 @@ private slots:
     {
         QFETCH(int, kind);
         const ModuleKind& k = moduleKinds()[size_t(kind)];
-        const std::unique_ptr<CModule> module = k.create(managerToken());
+        const std::unique_ptr<CModule> module = k.create(manager());
 
         // Own meta-object, so its texts translate in its own class's context.
         const QMetaObject* mo = module->metaObject();
@@ -121,28 +155,9 @@ private slots:
         QCOMPARE(module->m_data.curSubtype, 0);
         QCOMPARE(ModuleState::app(*module), static_cast<CMainApp*>(QCoreApplication::instance()));
         QVERIFY(ModuleState::app(*module));
-        QCOMPARE(ModuleState::manager(*module), managerToken());
+        QCOMPARE(ModuleState::manager(*module), manager());
         QVERIFY(ModuleState::saveOk(*module));
         QVERIFY(ModuleState::pending(*module).isEmpty());
-    }
-
-    void modulesLoadNothingYet_data()
-    {
-        // The set-top box page is built; its own tests cover it.
-        QTest::addColumn<int>("kind");
-        for (size_t i = 0; i < moduleKinds().size(); ++i) {
-            if (qstrcmp(moduleKinds()[i].pszModuleId, "setTopBox") != 0)
-                QTest::newRow(moduleKinds()[i].pszClass) << int(i);
-        }
-    }
-
-    void modulesLoadNothingYet()
-    {
-        QFETCH(int, kind);
-        const std::unique_ptr<CModule> module = moduleKinds()[size_t(kind)].create(nullptr);
-        QCOMPARE(ModuleState::manager(*module), nullptr);
-        QCOMPARE(module->loadTemplateParam(12), 1);
-        QCOMPARE(module->loadTemplateParam(0), 1);
     }
 
     void findTemplateById_data()
@@ -195,7 +210,7 @@ private slots:
 
     void storedSetIsReplacedWhole()
     {
-        CModuleEffector module(managerToken());
+        CModuleEffector module(manager());
         ModuleData edited = module.m_data;
         edited.templates = {makeTemplate(3, QStringLiteral("x"), 2), makeTemplate(0, QStringLiteral("new"))};
         edited.curTemplate = 1;
@@ -207,17 +222,34 @@ private slots:
         QCOMPARE(&module.findTemplateById(3), &module.m_data.templates[0]);
     }
 
-    void requestsEndWithTheModule()
+    // A module that goes takes its parameter request with it: the answer, arriving later,
+    // reaches nothing.
+    void requestEndsWithItsModule()
     {
+        HttpResponse late = HttpResponse::json(R"({"query":"templateParam","name":"A","speed":"9600"})");
+        late.delayMs = 400;
+        m_cloud->setHandler([late](const HttpRequest&) { return late; });
+        // The edited copy would take the page if anyone still handed it over.
+        ModuleData open;
+        open.moduleId = QStringLiteral("serialPort");
+        open.templates = {makeTemplate(12, QStringLiteral("A"))};
+        manager()->setCache(open);
         QPointer<QHttpClient> pClient;
         {
-            CModuleSerialPort module(nullptr);
-            pClient = QHttpClient::create(0, &module);
-            QCOMPARE(pClient->parent(), &module);
+            PagedSerialPort module(manager());
+            module.m_data.templates = {makeTemplate(12, QStringLiteral("A"))};
+            QCOMPARE(module.loadTemplateParam(12), 1);
+            pClient = module.findChild<QHttpClient*>();
+            QVERIFY(pClient);
+            QVERIFY(m_cloud->waitForRequests(1));
+            QCOMPARE(m_cloud->requests()[0].query().queryItemValue("module"), QStringLiteral("serialPort"));
         }
         QVERIFY(pClient.isNull());
+        QTest::qWait(800);
+        QVERIFY(manager()->cache().templates[0].groups.empty());
+        manager()->setCache(ModuleData());
     }
 };
 
-ZENTRO_TEST_MAIN_WITH(CMainApp, TestModules)
+ZENTRO_TEST_MAIN_LOCAL_CLOUD(CMainApp, TestModules)
 #include "tst_modules.moc"

@@ -268,11 +268,35 @@ private slots:
         QCOMPARE(m_pManager->cache().templates.size(), size_t(1));
         QCOMPARE(m_pManager->cache().templates[0].strName, QStringLiteral("乙"));
         QVERIFY(m_pManager->cache().templates[0].groups.empty());
+        QVERIFY(m_pModule->m_data.templates[0].groups.empty());
         QCOMPARE(ready.count(), 0);
 
         m_pModule->onTemplateParam(paramReply(QStringLiteral("乙"), "40"));
         QCOMPARE(values(m_pManager->cache().templates[0])[0], QStringLiteral("名称:=乙"));
         QCOMPARE(ready.count(), 1);
+    }
+
+    // The stored and the edited copy take a page together or not at all: a template whose
+    // id reads as 0 cannot be matched in the edited copy, so its stored template stays
+    // without a page too and is asked for again.
+    void pageTheEditedCopyRefuses()
+    {
+        openWith({tmpl(0, QStringLiteral("零")), tmpl(2, QStringLiteral("乙"))});
+        QSignalSpy ready(m_pManager.get(), &CModuleManager::cacheParameterReady);
+        m_pModule->onTemplateParam(paramReply(QStringLiteral("零"), "30"));
+        QCOMPARE(ready.count(), 0);
+        QVERIFY(m_pManager->cache().templates[0].groups.empty());
+        QVERIFY(m_pModule->m_data.templates[0].groups.empty());
+
+        // A second answer is not dropped as a repeat: the page is still wanted.
+        m_pModule->onTemplateParam(paramReply(QStringLiteral("零"), "31"));
+        QCOMPARE(m_pModule->m_nBuilt, 2);
+        QVERIFY(m_pModule->m_data.templates[0].groups.empty());
+
+        // A page the edited copy takes, the stored template takes as well.
+        m_pModule->onTemplateParam(paramReply(QStringLiteral("乙"), "40"));
+        QCOMPARE(ready.count(), 1);
+        QCOMPARE(values(m_pManager->cache().templates[1]), values(m_pModule->m_data.templates[1]));
     }
 
     void lateAnswerWhileAnotherModuleIsOpen()
@@ -299,6 +323,9 @@ private slots:
         m_pModule->onTemplateParam(paramReply(QStringLiteral("甲"), "30"));
         QCOMPARE(values(m_pManager->cache().templates[0]),
                  QStringList({"名称:=甲", "音量:=55", "最大音量:=80", "MAC:=04:BC:87:2E:00:01"}));
+        // The operator's edits live in the edited copy only; the stored set holds the cloud's.
+        QCOMPARE(values(m_pModule->m_data.templates[0]),
+                 QStringList({"名称:=甲", "音量:=30", "最大音量:=100", "MAC:=04:BC:87:2E:00:01"}));
     }
 
     void merge_data()

@@ -1,6 +1,7 @@
 #include "adapterinfo.h"
 #include "testenvironment.h"
 
+#include <QProcess>
 #include <QtTest>
 
 using zqKtv::AdapterEntry;
@@ -91,6 +92,28 @@ private slots:
         char szShort[5];
         QVERIFY(zqKtv::readLocalIp(szShort, sizeof szShort));
         QCOMPARE(QByteArray(szShort), QByteArray("192."));
+    }
+
+    // The record is kept for the run; only a rescan sees a changed adapter, and the spare
+    // number's query rescans every time since nothing ever fills it.
+    void spareQueries()
+    {
+        if (!TestEnvironment::inPrivateNetwork())
+            QSKIP("needs the private network namespace");
+        QCOMPARE(QByteArray(zqKtv::getLocalIp()), QByteArray("192.168.2.7"));
+        QCOMPARE(QByteArray(zqKtv::getAdapterSpareText()), QByteArray(""));
+
+        const auto ip = [](const QStringList& args) {
+            return QProcess::execute(QStringLiteral("ip"), args) == 0;
+        };
+        QVERIFY(ip({"addr", "del", "192.168.2.7/23", "dev", "zq1"}));
+        QVERIFY(ip({"addr", "add", "10.9.8.7/8", "brd", "+", "dev", "zq1"}));
+        QCOMPARE(QByteArray(zqKtv::getLocalIp()), QByteArray("192.168.2.7"));
+        QCOMPARE(zqKtv::getAdapterSpareNumber(), 0);
+        QCOMPARE(QByteArray(zqKtv::getLocalIp()), QByteArray("10.9.8.7"));
+        QCOMPARE(QByteArray(zqKtv::getBroadcastAddress()), QByteArray("10.255.255.255"));
+        QCOMPARE(zqKtv::getAdapterSpareNumber(), 0);
+        QCOMPARE(QByteArray(zqKtv::getAdapterSpareText()), QByteArray(""));
     }
 };
 

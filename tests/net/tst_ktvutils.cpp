@@ -533,6 +533,19 @@ private slots:
         QVERIFY(zqKtv::makeDirectories("plainfile"));
     }
 
+    // A network share is not a folder at the root of this machine.
+    void makeDirectoriesOfANetworkShare()
+    {
+        const QString strRootFolder = QStringLiteral("/zqktv-share-test-host");
+        QVERIFY(!QFileInfo::exists(strRootFolder));
+        const bool bMade = zqKtv::makeDirectories("\\\\zqktv-share-test-host\\share\\dir");
+        const bool bCreated = QFileInfo::exists(strRootFolder);
+        if (bCreated)
+            QDir(strRootFolder).removeRecursively();
+        QVERIFY(!bCreated);
+        QVERIFY(!bMade);
+    }
+
     void setTopBoxConstants()
     {
         QCOMPARE(zqKtv::getStbHttpPort(), 12080);
@@ -547,6 +560,9 @@ private slots:
         QCOMPARE(QByteArray(zqKtv::getStbOtherAppMarker()), QByteArray("/tmp/.3rdAppRunning"));
         QCOMPARE(QByteArray(zqKtv::getStbUpgradeListName()), QByteArray("q9upgrade.lsp"));
         QCOMPARE(QByteArray(zqKtv::getEmptyText()), QByteArray(""));
+        QCOMPARE(zqKtv::stbReservedOperation1(), 0);
+        QCOMPARE(zqKtv::stbReservedOperation2(), 0);
+        QCOMPARE(zqKtv::stbReservedOperation3(), 0);
     }
 
     void numberRecord_data()

@@ -8,12 +8,16 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 // Everything one request reported, read in the completion slot as a requester would.
 struct Outcome
 {
     int nReports = 0;
+    QList<bool> reports; // bOk of every report, in order
     bool bOk = false;
     QByteArray body;
     QString strError;
@@ -30,6 +34,35 @@ QStringList g_debugLines;
 void captureDebug(QtMsgType, const QMessageLogContext&, const QString& msg)
 {
     g_debugLines << msg;
+}
+
+// Messages from any thread.
+QMutex g_threadMessagesMutex;
+QStringList g_threadMessages;
+
+void captureFromAnyThread(QtMsgType, const QMessageLogContext&, const QString& msg)
+{
+    QMutexLocker lock(&g_threadMessagesMutex);
+    g_threadMessages << msg;
+}
+
+// An answer of 4 MiB whose second half the server holds back for a minute: the client's
+// buffer fills, and the answer can neither finish nor go on until a reader makes room.
+HttpResponse heldBackAnswer()
+{
+    HttpResponse response = HttpResponse::text(200, QByteArray(), "application/octet-stream");
+    response.pieces = {{0, QByteArray(2 * 1024 * 1024, 'h')}, {60000, QByteArray(2 * 1024 * 1024, 'h')}};
+    return response;
+}
+
+// The client's back-pressure timer: its only child timer that ticks every 200 ms.
+QTimer* backPressureTimer(QObject* pClient)
+{
+    for (QTimer* pTimer : pClient->findChildren<QTimer*>()) {
+        if (pTimer->interval() == 200)
+            return pTimer;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -50,6 +83,7 @@ private:
         connect(pClient, &QHttpClient::downloadCompleted, this,
                 [&outcome](bool bOk, QHttpClient* p) {
                     ++outcome.nReports;
+                    outcome.reports << bOk;
                     outcome.bOk = bOk;
                     p->readAll(outcome.body);
                     outcome.strError = p->errorString();
@@ -347,7 +381,7 @@ private slots:
     {
         QByteArray big(4 * 1024 * 1024, 'b');
         m_pServer->route("/big", HttpResponse::text(200, big, "application/octet-stream"));
-        const Outcome o = run([&](QHttpClient* c) { c->get(m_pServer->url("/big"), 0, 0, 800); });
+        const Outcome o = run([&](QHttpClient* c) { c->get(m_pServer->url("/big"), 0, 0, 3000); });
         QCOMPARE(o.nReports, 1);
         QVERIFY(!o.bOk);
         QCOMPARE(o.strError, QStringLiteral("Answer larger than the receive buffer."));
@@ -357,6 +391,85 @@ private slots:
         const Outcome m = run([&](QHttpClient* c) { c->get(m_pServer->url("/medium"), 0, 0, 3000); });
         QVERIFY(m.bOk);
         QCOMPARE(m.body, medium);
+    }
+
+    // Without a time-out of its own the request has no inactivity bound; a full buffer that
+    // nobody drains must still end it, with exactly one report.
+    void answerLargerThanTheBufferWithoutTimeout()
+    {
+        m_pServer->route("/big0", heldBackAnswer());
+        const Outcome o = run([&](QHttpClient* c) { c->get(m_pServer->url("/big0"), 0, 0, 0); }, 15000);
+        QCOMPARE(o.nReports, 1);
+        QVERIFY(!o.bOk);
+        QCOMPARE(o.strError, QStringLiteral("Answer larger than the receive buffer."));
+        QVERIFY(o.bDeleted);
+    }
+
+    // A ranged GET or a POST while a request runs abandons it: the old request is reported as
+    // failed at once, the new one once when it ends, and only then does the client go.
+    void replacingARunningRequest_data()
+    {
+        QTest::addColumn<bool>("post");
+        QTest::newRow("ranged GET") << false;
+        QTest::newRow("POST") << true;
+    }
+
+    void replacingARunningRequest()
+    {
+        QFETCH(bool, post);
+        HttpResponse slow = HttpResponse::json("{\"n\":1}");
+        slow.delayMs = 1500;
+        m_pServer->route("/old", slow);
+        m_pServer->setHandler([](const HttpRequest& r) {
+            return HttpResponse::json("{\"method\":\"" + r.method + "\",\"range\":\"" + r.header("range") + "\"}");
+        });
+        const QByteArray data("x=1");
+        const Outcome o = run([&](QHttpClient* c) {
+            QVERIFY(c->get(m_pServer->url("/old"), 0, 0, 5000));
+            QVERIFY(m_pServer->waitForRequests(1));
+            if (post)
+                QVERIFY(c->post(m_pServer->url("/replacement"), data.constData(), data.size(), "text/plain", 5000));
+            else
+                QVERIFY(c->get(m_pServer->url("/replacement"), 0, 4, 5000));
+        }, 5000, 2000);
+        QCOMPARE(o.reports, QList<bool>({false, true}));
+        QCOMPARE(o.body, post ? QByteArray("{\"method\":\"POST\",\"range\":\"\"}")
+                              : QByteArray("{\"method\":\"GET\",\"range\":\"bytes=0-3\"}"));
+        QCOMPARE(o.url, m_pServer->url("/replacement"));
+        QVERIFY(o.bDeleted);
+    }
+
+    // The buffer may be read from another thread; the back-pressure timer, which the client's
+    // own thread may release at any time, is then stopped on that thread.
+    void readAllFromAnotherThread()
+    {
+        m_pServer->route("/full", heldBackAnswer());
+        QHttpClient client(nullptr, 0);
+        QSignalSpy done(&client, &QHttpClient::downloadCompleted);
+        client.get(m_pServer->url("/full"), 0, 0, 0); // bounded only by the wait for a reader
+        QTRY_VERIFY_WITH_TIMEOUT(client.peekAll().size() > 1048575, 15000);
+        // Whether the reply still signals arrivals once the buffer is full depends on how the
+        // bytes came in; the tick it would cause is made here, so the timer surely runs.
+        QVERIFY(QMetaObject::invokeMethod(&client, "onReadReplyBuf"));
+        QVERIFY(backPressureTimer(&client) && backPressureTimer(&client)->isActive());
+        QCOMPARE(done.count(), 0);
+
+        g_threadMessages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(captureFromAnyThread);
+        QByteArray fromThread;
+        std::thread reader([&client, &fromThread] { client.readAll(fromThread); });
+        reader.join();
+        qInstallMessageHandler(previous);
+        {
+            QMutexLocker lock(&g_threadMessagesMutex);
+            QVERIFY2(g_threadMessages.isEmpty(), qPrintable(g_threadMessages.join('\n')));
+        }
+        QVERIFY(fromThread.size() > 1048575);
+        QCOMPARE(fromThread, client.peekAll());
+
+        // Stopped by the client's own thread once its events run.
+        QTRY_VERIFY(!backPressureTimer(&client) || !backPressureTimer(&client)->isActive());
+        client.abort();
     }
 
     void readerThatDrainsGetsAWholeLargeAnswer()
@@ -440,6 +553,51 @@ private slots:
                                     QStringLiteral("Geheim")})
             QVERIFY2(!strAll.contains(form), qPrintable(strAll));
         QVERIFY(!o.strError.contains(QStringLiteral("Geheim")));
+    }
+
+    void scrubPassword_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const QString login = QStringLiteral("https://h:11443/z/deviceconfig.html?method=login&user=e&password=e&account=1");
+        const QString clean = QStringLiteral("https://h:11443/z/deviceconfig.html?method=login&user=e&password=&account=1");
+        QTest::newRow("short password elsewhere in the line")
+            << login << QStringLiteral("1: Connection refused (server is here)")
+            << QStringLiteral("1: Connection refused (server is here)");
+        QTest::newRow("the URL itself") << login << QStringLiteral("Error transferring ") + login + " - server replied: Not Found"
+                                        << QStringLiteral("Error transferring ") + clean + " - server replied: Not Found";
+        QTest::newRow("user name equal to the password stays") << login << QStringLiteral("user=e&password=e")
+                                                               << QStringLiteral("user=e&password=");
+        const QString strEncoded = QStringLiteral("https://h/p?password=Pw%25Geheim%209!&x=1");
+        QTest::newRow("decoded in the text") << strEncoded << QStringLiteral("at p?password=Pw%Geheim 9!&x=1 (Geheim)")
+                                             << QStringLiteral("at p?password=&x=1 (Geheim)");
+        QTest::newRow("other encoding in the text") << strEncoded << QStringLiteral("at p?password=Pw%25Geheim+9%21&x=1")
+                                                    << QStringLiteral("at p?password=&x=1");
+        QTest::newRow("user information") << QStringLiteral("https://u:pw@h/p") << QStringLiteral("to ftp://u:pw@h/q pwned")
+                                          << QStringLiteral("to ftp://u@h/q pwned");
+    }
+
+    void scrubPassword()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(QHttpClient::scrubPassword(text, QUrl(url)), expected);
+    }
+
+    void slotsInTheirOrder()
+    {
+        const QMetaObject& mo = QHttpClient::staticMetaObject;
+        QStringList methods;
+        for (int i = mo.methodOffset(); i < mo.methodCount(); ++i)
+            methods << QString::fromLatin1(mo.method(i).methodSignature());
+        QCOMPARE(methods, QStringList({"downloadCompleted(bool,QHttpClient*)", "readyRead(QHttpClient*)",
+                                       "httpFinished()", "httpReadyRead()",
+                                       "httpError(QNetworkReply::NetworkError)", "onReadReplyBuf()",
+                                       "onTimeout()"}));
+        QCOMPARE(mo.method(mo.indexOfMethod("onTimeout()")).access(), QMetaMethod::Public);
+        QCOMPARE(mo.method(mo.indexOfMethod("onReadReplyBuf()")).access(), QMetaMethod::Private);
     }
 
     void loggableUrl_data()

@@ -145,8 +145,10 @@ private:
     void send(const HttpResponse& response)
     {
         QPointer<QTcpSocket> pSocket(m_pSocket);
+        // Precise: pieces scheduled far ahead would otherwise drift by up to 5 % of their delay
+        // and bunch together.
         auto later = [this, pSocket](int nMs, std::function<void()> fn) {
-            QTimer::singleShot(nMs, this, [pSocket, fn] {
+            QTimer::singleShot(nMs, Qt::PreciseTimer, this, [pSocket, fn] {
                 if (pSocket && pSocket->state() == QAbstractSocket::ConnectedState)
                     fn();
             });
@@ -181,14 +183,46 @@ private:
             later(nAt, [pSocket, data] { pSocket->write(data); });
         }
         const bool bClose = !response.contentLength;
-        later(nAt, [this, pSocket, bClose] {
+        auto end = [this, pSocket, bClose] {
             if (bClose) {
                 pSocket->disconnectFromHost();
                 return;
             }
             m_bBusy = false;
             onReadyRead();
-        });
+        };
+        if (response.stream) {
+            later(nAt, [this, pSocket, stream = response.stream, end] { startStream(stream, end); });
+            return;
+        }
+        later(nAt, end);
+    }
+
+    // Writes what stream gives whenever what waits to go out runs low.
+    void startStream(const std::function<QByteArray()>& stream, const std::function<void()>& end)
+    {
+        constexpr qint64 kLowWater = 4 << 20;
+        auto* pSsl = qobject_cast<QSslSocket*>(m_pSocket);
+        auto pending = [this, pSsl] {
+            return m_pSocket->bytesToWrite() + (pSsl ? pSsl->encryptedBytesToWrite() : 0);
+        };
+        auto bDone = std::make_shared<bool>(false);
+        auto pump = [this, stream, end, pending, bDone] {
+            while (!*bDone && pending() < kLowWater
+                   && m_pSocket->state() == QAbstractSocket::ConnectedState) {
+                const QByteArray data = stream();
+                if (data.isEmpty()) {
+                    *bDone = true;
+                    end();
+                    return;
+                }
+                m_pSocket->write(data);
+            }
+        };
+        connect(m_pSocket, &QIODevice::bytesWritten, this, pump);
+        if (pSsl)
+            connect(pSsl, &QSslSocket::encryptedBytesWritten, this, pump);
+        pump();
     }
 
     QTcpSocket* m_pSocket;

@@ -47,6 +47,11 @@ struct HttpResponse
     QList<Piece> pieces;      // when set, the body is sent as these, each after its pause
     bool contentLength = true; // false: no Content-Length, the connection closes after the body
     bool hangUp = false;      // after delayMs, close without answering
+    // When set, the body goes on after the pieces with what this gives, call after call,
+    // until it gives an empty array (an endless body never does). It is called only as the
+    // connection drains, so a large or endless body is never held in memory. Give the length
+    // as a header of your own, or none with contentLength false.
+    std::function<QByteArray()> stream;
 
     HttpResponse& header(const QByteArray& name, const QByteArray& value);
 

@@ -50,6 +50,24 @@ private slots:
         QCOMPARE(nSum, expected);
     }
 
+    // The register carries over from piece to piece, so a checksum computed while the archive
+    // arrives equals the one of the whole file.
+    void piecesContinueTheRegister_data()
+    {
+        QTest::addColumn<int>("split");
+        for (const int nSplit : {0, 1, 7, 1023, 1024, 2999, 3000})
+            QTest::addRow("split at %d", nSplit) << nSplit;
+    }
+
+    void piecesContinueTheRegister()
+    {
+        QFETCH(int, split);
+        const QByteArray data = pattern(3000);
+        const quint32 nFirst = CArchiveChecksum::update(CArchiveChecksum::kInitial, data.constData(), split);
+        QCOMPARE(CArchiveChecksum::update(nFirst, data.constData() + split, data.size() - split),
+                 quint32(2834817550u));
+    }
+
     void oneChangedByteChangesTheChecksum()
     {
         QByteArray data = pattern(5000);

@@ -4,7 +4,35 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <ctime>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QMutex g_messagesMutex;
+QStringList g_messages;
+QtMessageHandler g_previousHandler = nullptr;
+
+// The writer reports from its own thread.
+void collectMessage(QtMsgType, const QMessageLogContext&, const QString& strMessage)
+{
+    QMutexLocker lock(&g_messagesMutex);
+    g_messages << strMessage;
+}
+
+QStringList messages()
+{
+    QMutexLocker lock(&g_messagesMutex);
+    return g_messages;
+}
+
+const QByteArray kHeader = "\n======= [2024-3-5 7:8:7] =======\n";
+
+} // namespace
 
 // The log writer: header format, queue order, draining at the end and the 10 MiB trim.
 class TestBackupFiles : public QObject
@@ -30,12 +58,16 @@ class TestBackupFiles : public QObject
         QCOMPARE(file.write(data), qint64(data.size()));
     }
 
-    // size bytes of filler with an entry marker at each given position.
-    static QByteArray logOf(qint64 nSize, const QList<int>& headers)
+    // size bytes of filler with an entry header at each given position, and the given texts
+    // at theirs.
+    static QByteArray logOf(qint64 nSize, const QList<int>& headers,
+                            const QList<QPair<int, QByteArray>>& texts = {})
     {
         QByteArray data(int(nSize), 'x');
         for (int nAt : headers)
-            data.replace(nAt, 8, "\n=======");
+            data.replace(nAt, kHeader.size(), kHeader);
+        for (const auto& text : texts)
+            data.replace(text.first, text.second.size(), text.second);
         return data;
     }
 
@@ -45,8 +77,18 @@ private slots:
         setTimeZone("UTC");
     }
 
+    void init()
+    {
+        {
+            QMutexLocker lock(&g_messagesMutex);
+            g_messages.clear();
+        }
+        g_previousHandler = qInstallMessageHandler(collectMessage);
+    }
+
     void cleanup()
     {
+        qInstallMessageHandler(g_previousHandler);
         setTimeZone("UTC");
     }
 
@@ -162,6 +204,9 @@ private slots:
     void trim_data()
     {
         const qint64 nMax = CBackupFiles::kMaxLogSize;
+        // An entry "================Zentrovia" right after its header: the header's last line
+        // break and the entry's "=" characters look like the start of a header.
+        const QByteArray equalsEntry = kHeader + "================Zentrovia";
         QTest::addColumn<QByteArray>("before");
         QTest::addColumn<int>("cutAt"); // -1: unchanged
         QTest::newRow("smaller") << logOf(5000, {0, 100}) << -1;
@@ -170,6 +215,14 @@ private slots:
         QTest::newRow("header at the cut") << logOf(nMax + 100, {0, 50, 100, 200}) << 100;
         QTest::newRow("last header before the cut") << logOf(nMax + 100, {0, 50}) << -1;
         QTest::newRow("no header") << logOf(nMax + 10, {}) << -1;
+        QTest::newRow("entry of = characters after the cut")
+            << logOf(nMax + 100, {0, 300}, {{80, equalsEntry}}) << 300;
+        QTest::newRow("only an entry of = characters after the cut")
+            << logOf(nMax + 100, {0}, {{80, equalsEntry}}) << -1;
+        QTest::newRow("header without a time after the cut")
+            << logOf(nMax + 100, {0, 400}, {{150, "\n======= [x] =======\n"}}) << 400;
+        QTest::newRow("header cut short at the end")
+            << logOf(nMax + 100, {0}, {{int(nMax + 100 - 20), "\n======= [2024-3-5 7"}}) << -1;
     }
 
     void trim()
@@ -186,10 +239,149 @@ private slots:
             QVERIFY(after == before);
         } else {
             QCOMPARE(after.size(), before.size() - cutAt);
-            QVERIFY(after.startsWith("\n======="));
+            QVERIFY(after.startsWith(kHeader));
             QVERIFY(after == before.mid(cutAt));
         }
         QVERIFY(QDir(dir.path()).entryList(QDir::Files) == QStringList{"Updatalog.txt"});
+    }
+
+    void findHeader_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("found");
+        QTest::newRow("at the start") << kHeader + "text" << 0 << 0;
+        QTest::newRow("after text") << "text" + kHeader << 0 << 4;
+        QTest::newRow("two-digit fields") << QByteArray("ab\n======= [2023-12-31 23:59:59] =======\nx") << 0 << 2;
+        QTest::newRow("before from") << kHeader + "text" << 1 << -1;
+        QTest::newRow("line of =") << QByteArray("\n================Zentrovia") << 0 << -1;
+        QTest::newRow("no closing") << QByteArray("\n======= [2024-3-5 7:8:7]") << 0 << -1;
+        QTest::newRow("letters for digits") << QByteArray("\n======= [2024-3-x 7:8:7] =======\n") << 0 << -1;
+        QTest::newRow("three-digit hour") << QByteArray("\n======= [2024-3-5 700:8:7] =======\n") << 0 << -1;
+        QTest::newRow("false start, then header") << QByteArray("\n======= [") + kHeader << 0 << 10;
+    }
+
+    void findHeader()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(int, from);
+        QFETCH(int, found);
+        QCOMPARE(CBackupFiles::findHeader(data, from), qint64(found));
+    }
+
+    // A file system that does not answer (here: a pipe nobody reads) must not hold the
+    // process: stop gives the writer its time and no more.
+    void stopDoesNotWaitForAHungFile()
+    {
+        QTemporaryDir dir;
+        const QByteArray fifo = QFile::encodeName(dir.filePath("Updatalog.txt"));
+        QCOMPARE(mkfifo(fifo.constData(), 0600), 0);
+        CBackupFiles log;
+        log.setLogPath(dir.path());
+        log.start();
+        log.appendLog(0, QStringLiteral("stuck"));
+        QTest::qWait(100); // the writer takes the entry and blocks opening the file
+
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!log.stop());
+        QVERIFY(clock.elapsed() < 5000);
+        QVERIFY(log.isRunning());
+
+        // The file system answers again: the writer finishes its entry and ends.
+        const int nFd = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(nFd >= 0);
+        QVERIFY(log.wait(5000));
+        char buffer[256];
+        const ssize_t nRead = ::read(nFd, buffer, sizeof buffer);
+        ::close(nFd);
+        QCOMPARE(QByteArray(buffer, int(qMax<ssize_t>(nRead, 0))),
+                 QByteArray("\n======= [1970-1-1 0:0:0] =======\nstuck"));
+    }
+
+    void stopWaitsForAWriterThatFinishes()
+    {
+        QTemporaryDir dir;
+        CBackupFiles log;
+        log.setLogPath(dir.path());
+        log.start();
+        log.appendLog(0, QStringLiteral("done"));
+        QVERIFY(log.stop());
+        QVERIFY(log.isFinished());
+        QCOMPARE(readAll(log.logPath()), QByteArray("\n======= [1970-1-1 0:0:0] =======\ndone"));
+    }
+
+    // A batch that does not reach the file is reported on the debug output with every entry
+    // it lost, instead of vanishing.
+    void failedWriteIsReported_data()
+    {
+        QTest::addColumn<bool>("sizeLimit"); // false: the log's path is a folder
+        QTest::addColumn<QByteArray>("reason");
+        QTest::addColumn<QStringList>("lost");
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("cannot open") << false << QByteArray(": Is a directory")
+                                     << QStringList{"first", "second\\nline"} << QByteArray();
+        QTest::newRow("file size limit reached") << true << QByteArray(": File too large")
+                                                 << QStringList{"second\\nline"}
+                                                 << QByteArray("\n======= [1970-1-1 0:0:0] =======\nfirst");
+    }
+
+    void failedWriteIsReported()
+    {
+        QFETCH(bool, sizeLimit);
+        QFETCH(QByteArray, reason);
+        QFETCH(QStringList, lost);
+        QFETCH(QByteArray, file);
+        QTemporaryDir dir;
+        const QString strPath = dir.filePath("Updatalog.txt");
+        rlimit previous{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
+        auto restore = qScopeGuard([&] {
+            setrlimit(RLIMIT_FSIZE, &previous);
+            std::signal(SIGXFSZ, SIG_DFL);
+        });
+        if (sizeLimit) {
+            // The first entry fits, the second does not: a write that stops half-way.
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit = previous;
+            limit.rlim_cur = 50;
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        } else {
+            QVERIFY(QDir().mkpath(strPath));
+        }
+        CBackupFiles log;
+        log.setLogPath(dir.path());
+        log.start();
+        log.appendLog(0, QStringLiteral("first"));
+        log.appendLog(0, QStringLiteral("second\nline"));
+        QVERIFY(log.stop());
+        restore.dismiss();
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, SIG_DFL);
+
+        const QStringList all = messages();
+        QVERIFY2(all.contains("cannot write " + strPath + reason), qPrintable(all.join('\n')));
+        const QString strPrefix = QStringLiteral("lost log entry: ======= [1970-1-1 0:0:0] ======= ");
+        QStringList reported;
+        for (const QString& strMessage : all) {
+            if (strMessage.startsWith(strPrefix))
+                reported << strMessage.mid(strPrefix.size());
+        }
+        QCOMPARE(reported, lost);
+        if (sizeLimit)
+            QVERIFY(readAll(strPath).startsWith(file));
+    }
+
+    // Entries never carry an address's password or token.
+    void entriesAreScrubbed()
+    {
+        QTemporaryDir dir;
+        CBackupFiles log;
+        log.setLogPath(dir.path());
+        log.appendLog(0, QStringLiteral("Error transferring http://op:s3cret@127.0.0.1:8/c?token=abc&k=1 - x"));
+        log.stop();
+        QCOMPARE(readAll(dir.filePath("Updatalog.txt")),
+                 QByteArray("\n======= [1970-1-1 0:0:0] =======\nError transferring http://127.0.0.1:8/c?token=&k=1 - x"));
     }
 };
 

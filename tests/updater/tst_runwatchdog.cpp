@@ -76,6 +76,48 @@ private slots:
         QVERIFY(expired.wait(3000));
         QVERIFY(clock.elapsed() - nStartedAt >= kStallMs - 20);
     }
+
+    // A server that keeps trickling data keeps the run alive only up to the ceiling.
+    void ceilingEndsATransferThatNeverStalls()
+    {
+        const int nCeilingMs = 3 * kLimitMs;
+        CRunWatchdog watchdog(kLimitMs, kStallMs, nCeilingMs);
+        QCOMPARE(watchdog.ceilingMs(), nCeilingMs);
+        QSignalSpy expired(&watchdog, &CRunWatchdog::expired);
+        QSignalSpy ceiling(&watchdog, &CRunWatchdog::ceilingReached);
+        QTimer data;
+        connect(&data, &QTimer::timeout, &watchdog, &CRunWatchdog::noteProgress);
+        QElapsedTimer clock;
+        clock.start();
+        watchdog.start();
+        watchdog.setTransferActive(true);
+        data.start(50);
+
+        QVERIFY(ceiling.wait(nCeilingMs + 3000));
+        QVERIFY(clock.elapsed() >= nCeilingMs - 20);
+        QTest::qWait(2 * kStallMs);
+        QCOMPARE(ceiling.count(), 1);
+        QCOMPARE(expired.count(), 0);
+    }
+
+    void expiryComesOnceAndStopsTheCeiling()
+    {
+        CRunWatchdog watchdog(kLimitMs, kStallMs, 2 * kLimitMs);
+        QSignalSpy expired(&watchdog, &CRunWatchdog::expired);
+        QSignalSpy ceiling(&watchdog, &CRunWatchdog::ceilingReached);
+        watchdog.start();
+        QVERIFY(expired.wait(3000));
+        QTest::qWait(2 * kLimitMs);
+        QCOMPARE(expired.count(), 1);
+        QCOMPARE(ceiling.count(), 0);
+    }
+
+    void defaultCeilingIsFourTimesTheLimit()
+    {
+        QCOMPARE(CRunWatchdog(480000, 60000).ceilingMs(), 1920000);
+        // Never below the limit itself.
+        QCOMPARE(CRunWatchdog(480000, 60000, 1000).ceilingMs(), 480000);
+    }
 };
 
 ZENTRO_TEST_MAIN(TestRunWatchdog)

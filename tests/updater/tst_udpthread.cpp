@@ -138,18 +138,96 @@ private slots:
         QCOMPARE(finishedSpy.count(), finished);
     }
 
-    void answerFormatsOfBothEnds()
+    // The bytes on the wire: the query member first, then the token; values escaped.
+    void datagramBytes_data()
     {
-        QCOMPARE(UpdateDatagram::question("IsUpdated", "1700000000"),
-                 QByteArray("{\"query\":\"IsUpdated\",\"time\":\"1700000000\"}"));
+        QTest::addColumn<bool>("isAnswer");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("question") << false << "IsUpdated" << "1700000000"
+                                  << QByteArray("{\"query\":\"IsUpdated\",\"time\":\"1700000000\"}");
+        QTest::newRow("answer") << true << "IsUpdated" << "1700000000"
+                                << QByteArray("{\"query\":\"IsUpdated\",\"check\":\"1700000000\"}");
+        QTest::newRow("answer NoUpdated") << true << "NoUpdated" << "4294967295"
+                                          << QByteArray("{\"query\":\"NoUpdated\",\"check\":\"4294967295\"}");
+        QTest::newRow("empty answer") << true << "" << ""
+                                      << QByteArray("{\"query\":\"\",\"check\":\"\"}");
         // Received text is escaped by the writer, never pasted into the datagram.
-        const QByteArray echoed = UpdateDatagram::answer("IsUpdated", "1\",\"query\":\"NoUpdated");
-        const QJsonObject obj = UpdateDatagram::parse(echoed);
+        QTest::newRow("echoed quote") << true << "IsUpdated" << "1\",\"query\":\"NoUpdated"
+            << QByteArray("{\"query\":\"IsUpdated\",\"check\":\"1\\\",\\\"query\\\":\\\"NoUpdated\"}");
+        QTest::newRow("echoed control characters") << true << "IsUpdated" << "1\n\\"
+            << QByteArray("{\"query\":\"IsUpdated\",\"check\":\"1\\n\\\\\"}");
+    }
+
+    void datagramBytes()
+    {
+        QFETCH(bool, isAnswer);
+        QFETCH(QString, query);
+        QFETCH(QString, token);
+        QFETCH(QByteArray, bytes);
+        const QByteArray data = isAnswer ? UpdateDatagram::answer(query, token)
+                                         : UpdateDatagram::question(query, token);
+        QCOMPARE(data, bytes);
+        const QJsonObject obj = UpdateDatagram::parse(data);
         QCOMPARE(obj.size(), 2);
-        QCOMPARE(obj.value("query").toString(), QStringLiteral("IsUpdated"));
-        QCOMPARE(obj.value("check").toString(), QStringLiteral("1\",\"query\":\"NoUpdated"));
+        QCOMPARE(obj.value("query").toString(), query);
+        QCOMPARE(obj.value(isAnswer ? "check" : "time").toString(), token);
+    }
+
+    // The main program's answer as it arrives at the Updater's port: exactly these bytes,
+    // twice.
+    void answerOnTheWire()
+    {
+        QUdpSocket updater;
+        QVERIFY(updater.bind(QHostAddress::LocalHost, UpdateDatagram::kUpdaterPort));
+        QUdpSocket mainProgram;
+        UpdateDatagram::sendTwice(mainProgram, UpdateDatagram::answer("IsUpdated", "1700000000"),
+                                  UpdateDatagram::kUpdaterPort);
+        QList<QByteArray> received;
+        QElapsedTimer clock;
+        clock.start();
+        while (received.size() < 2 && clock.elapsed() < 3000) {
+            if (updater.hasPendingDatagrams())
+                received << updater.receiveDatagram().data();
+            else
+                QTest::qWait(10);
+        }
+        const QByteArray expected("{\"query\":\"IsUpdated\",\"check\":\"1700000000\"}");
+        QCOMPARE(received, (QList<QByteArray>{expected, expected}));
+    }
+
+    void parseOnlyObjects()
+    {
         QVERIFY(UpdateDatagram::parse("[1,2]").isEmpty());
         QVERIFY(UpdateDatagram::parse("no json").isEmpty());
+    }
+
+    // A port that another program holds is a failed bind, however that program bound it:
+    // the channel then knows it cannot hear an answer.
+    void portAlreadyTaken_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("loopback") << "127.0.0.1" << int(QAbstractSocket::DefaultForPlatform);
+        QTest::newRow("loopback, shared") << "127.0.0.1" << int(QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
+        QTest::newRow("any, shared") << "0.0.0.0" << int(QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
+    }
+
+    void portAlreadyTaken()
+    {
+        QFETCH(QString, address);
+        QFETCH(int, mode);
+        QUdpSocket other;
+        QVERIFY(other.bind(QHostAddress(address), UpdateDatagram::kUpdaterPort,
+                           QAbstractSocket::BindMode(mode)));
+        CUdpThread channel;
+        QVERIFY(!channel.isBound());
+        QVERIFY(!channel.bindError().isEmpty());
+        other.close();
+        CUdpThread later;
+        QVERIFY(later.isBound());
+        QVERIFY(later.bindError().isEmpty());
     }
 };
 

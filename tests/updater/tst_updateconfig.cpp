@@ -1,8 +1,11 @@
 #include "testenvironment.h"
+#include "testfiles.h"
 #include "updateconfig.h"
 #include "updateinfo.h"
 
+#include <QDir>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -47,6 +50,8 @@ private slots:
         qInstallMessageHandler(g_previousHandler);
     }
 
+    // The values as QVariant converts them (the stored files and the update server have always
+    // been read that way): numbers wrap and round, digit strings may carry blanks and a plus.
     void unsignedValues_data()
     {
         QTest::addColumn<QByteArray>("json");
@@ -54,21 +59,32 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::newRow("number") << QByteArray("7") << 7u << true;
         QTest::newRow("digits") << QByteArray("\"7\"") << 7u << true;
+        QTest::newRow("leading zeros") << QByteArray("\"007\"") << 7u << true;
         QTest::newRow("largest") << QByteArray("4294967295") << 4294967295u << true;
         QTest::newRow("largest as digits") << QByteArray("\"4294967295\"") << 4294967295u << true;
+        QTest::newRow("above int") << QByteArray("2147483648") << 2147483648u << true;
         QTest::newRow("true") << QByteArray("true") << 1u << true;
         QTest::newRow("false") << QByteArray("false") << 0u << true;
         QTest::newRow("zero") << QByteArray("0") << 0u << true;
-        QTest::newRow("too large") << QByteArray("4294967296") << 0u << false;
-        QTest::newRow("too large as digits") << QByteArray("\"4294967296\"") << 0u << false;
-        QTest::newRow("negative") << QByteArray("-1") << 0u << false;
-        QTest::newRow("fraction") << QByteArray("1.5") << 0u << false;
-        QTest::newRow("signed digits") << QByteArray("\"+5\"") << 0u << false;
-        QTest::newRow("blanks") << QByteArray("\" 5\"") << 0u << false;
+        QTest::newRow("exponent") << QByteArray("1e3") << 1000u << true;
+        QTest::newRow("too large wraps") << QByteArray("4294967296") << 0u << true;
+        QTest::newRow("too large as digits wraps") << QByteArray("\"4294967297\"") << 1u << true;
+        QTest::newRow("negative wraps") << QByteArray("-1") << 4294967295u << true;
+        QTest::newRow("most negative int wraps") << QByteArray("-2147483648") << 2147483648u << true;
+        QTest::newRow("fraction rounds up") << QByteArray("1.5") << 2u << true;
+        QTest::newRow("fraction rounds down") << QByteArray("1.4") << 1u << true;
+        QTest::newRow("signed digits") << QByteArray("\"+5\"") << 5u << true;
+        QTest::newRow("leading blank") << QByteArray("\" 7\"") << 7u << true;
+        QTest::newRow("trailing blank") << QByteArray("\"7 \"") << 7u << true;
+        QTest::newRow("negative digits") << QByteArray("\"-1\"") << 0u << false;
+        QTest::newRow("fraction as digits") << QByteArray("\"1.5\"") << 0u << false;
         QTest::newRow("hex") << QByteArray("\"0x10\"") << 0u << false;
         QTest::newRow("empty text") << QByteArray("\"\"") << 0u << false;
+        QTest::newRow("letters") << QByteArray("\"abc\"") << 0u << false;
         QTest::newRow("null") << QByteArray("null") << 0u << false;
         QTest::newRow("object") << QByteArray("{}") << 0u << false;
+        QTest::newRow("array") << QByteArray("[7]") << 0u << false;
+        QTest::newRow("missing") << QByteArray() << 0u << false;
     }
 
     void unsignedValues()
@@ -77,7 +93,7 @@ private slots:
         QFETCH(quint32, value);
         QFETCH(bool, ok);
         bool bOk = !ok;
-        QCOMPARE(jsonToUInt32(jsonValue(json), &bOk), value);
+        QCOMPARE(jsonToUInt32(json.isNull() ? QJsonValue(QJsonValue::Undefined) : jsonValue(json), &bOk), value);
         QCOMPARE(bOk, ok);
     }
 
@@ -193,11 +209,112 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"Update.conf"});
     }
 
+    // Every number the Updater writes back reads back as the same number, at the extremes too
+    // ("silent" 4294967295 once came back as "-1" and so as 0: interactive).
+    void rewriteReadsBackTheSameNumbers_data()
+    {
+        QTest::addColumn<quint32>("version");     // the newly installed version
+        QTest::addColumn<QByteArray>("startTime"); // as the file held it before
+        QTest::addColumn<QByteArray>("silent");
+        QTest::addColumn<quint32>("startTimeValue");
+        QTest::addColumn<quint32>("silentValue");
+        const QList<QPair<QByteArray, quint32>> extremes{
+            {"0", 0u}, {"1", 1u}, {"2147483647", 2147483647u}, {"2147483648", 2147483648u},
+            {"4294967295", 4294967295u}, {"\"4294967295\"", 4294967295u}, {"\"2147483648\"", 2147483648u},
+            {"true", 1u}, {"-1", 4294967295u}};
+        for (const auto& extreme : extremes) {
+            QTest::addRow("silent %s", extreme.first.constData())
+                << 5u << QByteArray("200") << extreme.first << 200u << extreme.second;
+            QTest::addRow("startTime %s", extreme.first.constData())
+                << 5u << extreme.first << QByteArray("0") << extreme.second << 0u;
+        }
+        for (const quint32 nVersion : {0u, 1u, 2147483647u, 2147483648u, 4294967295u})
+            QTest::addRow("version %u", nVersion) << nVersion << QByteArray("0") << QByteArray("1") << 0u << 1u;
+    }
+
+    void rewriteReadsBackTheSameNumbers()
+    {
+        QFETCH(quint32, version);
+        QFETCH(QByteArray, startTime);
+        QFETCH(QByteArray, silent);
+        QFETCH(quint32, startTimeValue);
+        QFETCH(quint32, silentValue);
+        QTemporaryDir dir;
+        writeFile(dir.filePath("Update.conf"), "{\"version\":1,\"startTime\":" + startTime
+                                                   + ",\"silent\":" + silent + ",\"url\":\"u\"}");
+        const UpdateConfig before = UpdateConfig::fromJson(readUpdateConf(dir.path()));
+        QCOMPARE(before.startTime, startTimeValue);
+        QCOMPARE(quint32(before.silent), silentValue);
+
+        QVERIFY(writeUpdateConf(dir.path(), before.installedObject(version, QDate(2024, 3, 5))));
+        const UpdateConfig after = UpdateConfig::fromJson(readUpdateConf(dir.path()));
+        QCOMPARE(after.version, version);
+        QCOMPARE(after.startTime, startTimeValue);
+        QCOMPARE(quint32(after.silent), silentValue);
+        QCOMPARE(after.silent != 0, silentValue != 0);
+    }
+
+    void archiveLimit_data()
+    {
+        QTest::addColumn<QByteArray>("ini"); // null: no file
+        QTest::addColumn<qint64>("limit");
+        const qint64 nDefault = qint64(2) * 1024 * 1024 * 1024;
+        QTest::newRow("no file") << QByteArray() << nDefault;
+        QTest::newRow("no group") << QByteArray("[links]\nmaxArchiveSize=5\n") << nDefault;
+        QTest::newRow("no key") << QByteArray("[updater]\nother=5\n") << nDefault;
+        QTest::newRow("set") << QByteArray("[updater]\nmaxArchiveSize=5000000\n") << qint64(5000000);
+        QTest::newRow("above 4 GiB") << QByteArray("[updater]\nmaxArchiveSize=8589934592\n") << qint64(8589934592);
+        QTest::newRow("zero") << QByteArray("[updater]\nmaxArchiveSize=0\n") << nDefault;
+        QTest::newRow("negative") << QByteArray("[updater]\nmaxArchiveSize=-5\n") << nDefault;
+        QTest::newRow("not a number") << QByteArray("[updater]\nmaxArchiveSize=lots\n") << nDefault;
+    }
+
+    void archiveLimit()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(qint64, limit);
+        QTemporaryDir dir;
+        const QString strPath = dir.filePath("installation.conf");
+        if (!ini.isNull())
+            writeFile(strPath, ini);
+        QCOMPARE(readArchiveLimit(strPath), limit);
+        QCOMPARE(kDefaultArchiveLimit, qint64(2) * 1024 * 1024 * 1024);
+    }
+
     void writeIntoMissingFolderFails()
     {
         QTemporaryDir dir;
         QVERIFY(!writeUpdateConf(dir.filePath("missing"), QJsonObject{{"version", "1"}}));
         QVERIFY(g_messages.contains("write error!"));
+    }
+
+    // A rewrite on a full disk fails and keeps the old file whole. The disk is a small file
+    // system of the test's own, mounted in its private mount namespace.
+    void rewriteOnFullDiskKeepsTheOldFile()
+    {
+        QVERIFY2(TestEnvironment::inPrivateNetwork(), "run through netns-run");
+        QTemporaryDir mountPoint;
+        const QString strDir = mountPoint.path();
+        QCOMPARE(QProcess::execute(QStringLiteral("mount"),
+                                   {"-t", "tmpfs", "-o", "size=64k", "zentro-update-test", strDir}),
+                 0);
+        QVERIFY(writeUpdateConf(strDir, QJsonObject{{"version", "7"}}));
+        const QByteArray before = TestFiles::read(strDir + QStringLiteral("/Update.conf"));
+
+        QFile filler(strDir + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+        filler.close();
+
+        // More than the page that the full disk may still give a new file.
+        QVERIFY(!writeUpdateConf(strDir, QJsonObject{{"version", "8"}, {"comment", QString(3000, 'x')}}));
+        QCOMPARE(TestFiles::read(strDir + QStringLiteral("/Update.conf")), before);
+        QStringList files = QDir(strDir).entryList(QDir::Files | QDir::Hidden);
+        files.sort();
+        QCOMPARE(files, QStringList({"Update.conf", "filler"}));
+        QCOMPARE(QProcess::execute(QStringLiteral("umount"), {strDir}), 0);
     }
 
     void answer_data()
@@ -212,7 +329,9 @@ private slots:
         QTest::newRow("no hash") << QByteArray(R"({"version":7})") << 7u << 0u << false;
         QTest::newRow("hash not a number") << QByteArray(R"({"version":7,"hash":"abc"})") << 7u << 0u << false;
         QTest::newRow("hash null") << QByteArray(R"({"version":7,"hash":null})") << 7u << 0u << false;
-        QTest::newRow("hash too large") << QByteArray(R"({"version":7,"hash":4294967296})") << 7u << 0u << false;
+        QTest::newRow("hash too large wraps") << QByteArray(R"({"version":7,"hash":4294967297})") << 7u << 1u << true;
+        QTest::newRow("hash negative wraps") << QByteArray(R"({"version":7,"hash":-1})") << 7u << 4294967295u << true;
+        QTest::newRow("version with blank") << QByteArray(R"({"version":" 7","hash":"+3"})") << 7u << 3u << true;
     }
 
     void answer()
@@ -252,6 +371,13 @@ private slots:
         QTest::newRow("backslash") << QStringLiteral("..\\x.exe") << false;
         QTest::newRow("backslash only") << QStringLiteral("a\\b") << false;
         QTest::newRow("NUL") << QString::fromUtf8("Zen\0x", 5) << false;
+        QTest::newRow("line break") << QStringLiteral("Zentrovia\n======= [2024-3-5 7:8:7] =======\nforged") << false;
+        QTest::newRow("carriage return") << QStringLiteral("Zentrovia\r") << false;
+        QTest::newRow("tab") << QStringLiteral("Zen\ttrovia") << false;
+        QTest::newRow("escape") << QStringLiteral("Zen\x1b[2Jtrovia") << false;
+        QTest::newRow("delete") << QStringLiteral("Zen\x7ftrovia") << false;
+        QTest::newRow("C1 control") << QString(QStringLiteral("Zen") + QChar(0x85) + QStringLiteral("trovia")) << false;
+        QTest::newRow("line separator") << QString(QStringLiteral("Zen") + QChar(0x2028) + QStringLiteral("trovia")) << false;
     }
 
     void plainFileName()
@@ -273,6 +399,27 @@ private slots:
         QTest::newRow("ftp") << QStringLiteral("ftp://h/u.zip") << false;
         QTest::newRow("no host") << QStringLiteral("http:///u.zip") << false;
         QTest::newRow("empty") << QString() << false;
+    }
+
+    void transportSecurity_data()
+    {
+        QTest::addColumn<QString>("check");
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("https, https") << "https://u.example/c" << "https://u.example/a.zip" << true;
+        QTest::newRow("https, http") << "https://u.example/c" << "http://u.example/a.zip" << false;
+        QTest::newRow("upper-case HTTPS, http") << "HTTPS://u.example/c" << "http://u.example/a.zip" << false;
+        QTest::newRow("https, upper-case HTTPS") << "https://u.example/c" << "HTTPS://u.example/a.zip" << true;
+        QTest::newRow("http, http") << "http://u.example/c" << "http://u.example/a.zip" << true;
+        QTest::newRow("http, https") << "http://u.example/c" << "https://u.example/a.zip" << true;
+    }
+
+    void transportSecurity()
+    {
+        QFETCH(QString, check);
+        QFETCH(QString, archive);
+        QFETCH(bool, ok);
+        QCOMPARE(UpdateInfo::keepsTransportSecurity(archive, QUrl(check)), ok);
     }
 
     void downloadAddress()

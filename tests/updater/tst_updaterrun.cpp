@@ -1,6 +1,7 @@
 #include "testca.h"
 #include "testenvironment.h"
 #include "testhttpserver.h"
+#include "updateconfig.h"
 
 #include <QNetworkDatagram>
 #include <QProcess>
@@ -8,10 +9,13 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr quint16 kUpdaterPort = 19681;
 constexpr quint16 kMainProgramPort = 19682;
+const QByteArray kAgreement = "{\"query\":\"IsUpdated\",\"check\":\"%1\"}";
 
 // The update server's checksum, computed bit by bit, independently of the Updater's table.
 quint32 jamcrc(const QByteArray& data)
@@ -78,7 +82,39 @@ struct RunResult
     int exitCode = -1;
     QString output; // the Updater's debug output
     qint64 elapsedMs = 0;
+    qint64 peakKb = 0;       // the Updater's peak resident memory as last seen
+    bool overMemory = false; // ended by the test for growing past its memory bound
 };
+
+// A field of /proc/<pid>/status in kB ("VmHWM", "VmRSS"); 0 when unknown.
+qint64 statusKb(qint64 nPid, const QByteArray& field)
+{
+    QFile file(QStringLiteral("/proc/%1/status").arg(nPid));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+// A body that never ends: the same 64 KiB again and again.
+HttpResponse endless(const QList<QPair<QByteArray, QByteArray>>& headers = {})
+{
+    HttpResponse response = HttpResponse::text(200, QByteArray(), "application/octet-stream");
+    for (const auto& header : headers)
+        response.header(header.first, header.second);
+    response.contentLength = false;
+    const QByteArray block(65536, 'u');
+    response.stream = [block] { return block; };
+    return response;
+}
+
+// Far more than any test lets the Updater use: a run past it is ended at once.
+constexpr qint64 kMemoryBoundKb = 400 * 1024;
+// What a run that streams stays under: the program itself takes about 40 MB.
+constexpr qint64 kStreamingPeakKb = 120 * 1024;
 
 // The texts of the log's entries; a log that is not a sequence of well-formed entries
 // (header with the local time, no leading zeros, then the text) gives "<malformed>".
@@ -118,7 +154,7 @@ class TestUpdaterRun : public QObject
     QUdpSocket m_mainProgram;          // the main program's end of the channel
     QList<QByteArray> m_questions;     // what the Updater sent to it
     QList<QByteArray> m_answers;       // sent back to the first question; "%1" is its token
-    QTemporaryDir m_tmp;               // the Updaters' TMPDIR, so their keys meet only here
+    QTemporaryDir m_tmp;               // the Updaters' TMPDIR, so nothing they leave there stays
     const QByteArray m_archive = archiveBytes();
 
     QString url(const QString& strPath) const { return m_server.url(strPath).toString(); }
@@ -148,12 +184,26 @@ class TestUpdaterRun : public QObject
 
     QByteArray hashOf(const QByteArray& data) const { return QByteArray::number(jamcrc(data)); }
 
-    QProcess* startUpdater(const Installation& installation)
+    // The main program agrees to the update, as it does: twice.
+    void agreeOnTheChannel() { m_answers << kAgreement << kAgreement; }
+
+    // Datagrams that end a run when they come from the main program's side, "%1" the token.
+    static void addChannelEndings()
+    {
+        QTest::addColumn<QByteArray>("datagram");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("NoUpdated") << QByteArray("{\"query\":\"NoUpdated\",\"check\":\"%1\"}") << QString();
+        QTest::newRow("wrong check") << QByteArray("{\"query\":\"IsUpdated\",\"check\":\"1%1\"}")
+                                     << QStringLiteral("==== 校验错误");
+        QTest::newRow("not JSON") << QByteArray("IsUpdated") << QStringLiteral("==== 校验错误");
+    }
+
+    QProcess* startUpdater(const Installation& installation, const QString& strTmpDir = QString())
     {
         auto* process = new QProcess(this);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TMPDIR", m_tmp.path());
-        env.insert("XDG_RUNTIME_DIR", m_tmp.path());
+        env.insert("TMPDIR", strTmpDir.isEmpty() ? m_tmp.path() : strTmpDir);
+        env.insert("XDG_RUNTIME_DIR", strTmpDir.isEmpty() ? m_tmp.path() : strTmpDir);
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("QT_QUICK_BACKEND", "software");
         for (const char* proxy : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
@@ -166,19 +216,27 @@ class TestUpdaterRun : public QObject
     }
 
     // Runs the Updater to its end while this test answers on the channel.
-    RunResult run(const Installation& installation, int nTimeoutMs = 20000)
+    RunResult run(const Installation& installation, int nTimeoutMs = 20000,
+                  const QString& strTmpDir = QString())
     {
         QElapsedTimer clock;
         clock.start();
-        QProcess* process = startUpdater(installation);
+        QProcess* process = startUpdater(installation, strTmpDir);
         return finish(process, clock, nTimeoutMs);
     }
 
     RunResult finish(QProcess* process, const QElapsedTimer& clock, int nTimeoutMs = 20000)
     {
         RunResult result;
-        while (process->state() != QProcess::NotRunning && clock.elapsed() < nTimeoutMs)
+        const qint64 nPid = process->processId();
+        while (process->state() != QProcess::NotRunning && clock.elapsed() < nTimeoutMs) {
+            result.peakKb = qMax(result.peakKb, statusKb(nPid, "VmHWM"));
+            if (result.peakKb > kMemoryBoundKb) {
+                result.overMemory = true;
+                break;
+            }
             QTest::qWait(10);
+        }
         result.elapsedMs = clock.elapsed();
         if (process->state() != QProcess::NotRunning) {
             process->kill();
@@ -221,9 +279,10 @@ class TestUpdaterRun : public QObject
 
     static QStringList handOverLog(const Installation& installation)
     {
+        // The archive these runs download is not a ZIP archive: its unpacking fails.
         const QString strDir = installation.updaterDir();
-        return {"===== 00000", "===== 22222222",
-                "dir1:" + strDir + "/update.zip\ndir2:" + strDir, "================Zentrovia"};
+        return {"===== 00000", "===== 22222222", "dir1:" + strDir + "/update.zip\ndir2:" + strDir,
+                "unpack failed: not a ZIP archive, or a truncated one", "================Zentrovia"};
     }
 
     int requestsFor(const QByteArray& path) const
@@ -401,8 +460,8 @@ private slots:
         QCOMPARE(requests[1].target, QByteArray("/update.zip"));
         QVERIFY(result.output.contains("versionNumber: 3 4 " + hashOf(m_archive)));
 
-        // Downloaded, verified and handed to the unpacking.
-        QVERIFY(installation.read("Updater/update.zip") == m_archive);
+        // Downloaded, verified and handed to the unpacking, which deletes the archive.
+        QVERIFY(!installation.exists("Updater/update.zip"));
         const QByteArray log = installation.read("Updater/Updatalog.txt");
         QCOMPARE(logEntries(log), handOverLog(installation));
         const QRegularExpression stamp("\\[(\\d+)-(\\d+)-(\\d+) (\\d+):(\\d+):(\\d+)\\]");
@@ -447,7 +506,7 @@ private slots:
         QVERIFY2(question.match(QString::fromUtf8(m_questions[0])).hasMatch(), m_questions[0].constData());
 
         QCOMPARE(requestsFor("/update.zip"), 1);
-        QVERIFY(installation.read("Updater/update.zip") == m_archive);
+        QVERIFY(!installation.exists("Updater/update.zip"));
         QCOMPARE(logEntries(installation.read("Updater/Updatalog.txt")), handOverLog(installation));
         // The main program quit when it agreed; it runs again once the Updater is done.
         QCOMPARE(restartsAfter(installation, 1), 1);
@@ -455,23 +514,18 @@ private slots:
 
     void channelEndsRun_data()
     {
-        QTest::addColumn<QByteArray>("reply");
-        QTest::addColumn<QString>("output");
-        QTest::newRow("NoUpdated") << QByteArray("{\"query\":\"NoUpdated\",\"check\":\"%1\"}") << QString();
-        QTest::newRow("wrong check") << QByteArray("{\"query\":\"IsUpdated\",\"check\":\"1%1\"}")
-                                     << QStringLiteral("==== 校验错误");
-        QTest::newRow("not JSON") << QByteArray("IsUpdated") << QStringLiteral("==== 校验错误");
+        addChannelEndings();
     }
 
     void channelEndsRun()
     {
-        QFETCH(QByteArray, reply);
+        QFETCH(QByteArray, datagram);
         QFETCH(QString, output);
         Installation installation;
         QVERIFY(installation.isReady());
         installation.write("Updater/Update.conf", conf("3", false));
         m_server.route("/check", HttpResponse::json(answer("4", hashOf(m_archive))));
-        m_answers << reply << reply;
+        m_answers << datagram << datagram;
 
         const RunResult result = run(installation);
         QVERIFY(result.finished);
@@ -509,7 +563,7 @@ private slots:
             return HttpResponse::text(200, archive, "application/zip");
         });
         if (!silent)
-            m_answers << "{\"query\":\"IsUpdated\",\"check\":\"%1\"}" << "{\"query\":\"IsUpdated\",\"check\":\"%1\"}";
+            agreeOnTheChannel();
 
         const RunResult result = run(installation);
         m_server.setHandler(HttpHandler());
@@ -570,13 +624,15 @@ private slots:
         m_server.route("/check", HttpResponse::json(answer("4", hash)));
         m_server.route("/update.zip", HttpResponse::text(200, served, "application/zip"));
         if (!silent)
-            m_answers << "{\"query\":\"IsUpdated\",\"check\":\"%1\"}" << "{\"query\":\"IsUpdated\",\"check\":\"%1\"}";
+            agreeOnTheChannel();
 
         const RunResult result = run(installation);
         QVERIFY(result.finished);
         QCOMPARE(result.exitCode, 0);
-        QVERIFY(installation.read("Updater/update.zip") == served);
-        QVERIFY(installation.exists("Updater/update.zip"));
+        // A verified archive is unpacked and then deleted; a rejected one stays.
+        QCOMPARE(installation.exists("Updater/update.zip"), !mismatch.isEmpty());
+        if (!mismatch.isEmpty())
+            QVERIFY(installation.read("Updater/update.zip") == served);
         QCOMPARE(installation.read("Updater/Update.conf"), config);
         const QStringList entries = logEntries(installation.read("Updater/Updatalog.txt"));
         if (mismatch.isEmpty()) {
@@ -598,6 +654,8 @@ private slots:
         QTest::newRow("absolute name") << QByteArray("\"/bin/sh\"") << QString();
         QTest::newRow("name with backslash") << QByteArray("\"..\\\\Zentrovia\"") << QString();
         QTest::newRow("name with NUL") << QByteArray("\"Zentrovia\\u0000x\"") << QString();
+        QTest::newRow("name forging a log entry")
+            << QByteArray("\"Zentrovia\\n======= [2024-3-5 7:8:7] =======\\nforged\"") << QString();
         QTest::newRow("empty name") << QByteArray("\"\"") << QString();
         QTest::newRow("no name") << QByteArray("null") << QString();
         QTest::newRow("archive is a local file") << QByteArray("\"Zentrovia\"") << QStringLiteral("file:///etc/hostname");
@@ -614,12 +672,15 @@ private slots:
         if (!archive.isEmpty())
             text.replace(url("/update.zip").toUtf8(), archive.toUtf8());
         m_server.route("/check", HttpResponse::json(text));
-        m_answers << "{\"query\":\"IsUpdated\",\"check\":\"%1\"}" << "{\"query\":\"IsUpdated\",\"check\":\"%1\"}";
+        agreeOnTheChannel();
 
         const RunResult result = run(installation);
         QVERIFY(result.finished);
         QCOMPARE(result.exitCode, 0);
         QVERIFY2(result.output.contains("Error:"), qPrintable(result.output));
+        // What the server sent shows on one line.
+        QVERIFY(!result.output.contains("\n======= ["));
+        QVERIFY(!installation.exists("Updater/Updatalog.txt"));
         // Refused before the main program is asked to quit or anything is fetched.
         QVERIFY(m_questions.isEmpty());
         QCOMPARE(m_server.requestCount(), 1);
@@ -675,12 +736,21 @@ private slots:
         QVERIFY(result.finished);
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(tls.requestCount(), 2);
-        QVERIFY(installation.read("Updater/update.zip") == m_archive);
+        QVERIFY(!installation.exists("Updater/update.zip"));
         QCOMPARE(logEntries(installation.read("Updater/Updatalog.txt")), handOverLog(installation));
+    }
+
+    // The second instance is refused whatever its environment: Qt's own keys followed TMPDIR.
+    void secondInstanceDoesNothing_data()
+    {
+        QTest::addColumn<bool>("ownTmpDir");
+        QTest::newRow("same TMPDIR") << false;
+        QTest::newRow("another TMPDIR") << true;
     }
 
     void secondInstanceDoesNothing()
     {
+        QFETCH(bool, ownTmpDir);
         Installation installation;
         QVERIFY(installation.isReady());
         installation.write("Updater/Update.conf", conf("7", false, QString(), "/slow"));
@@ -690,9 +760,10 @@ private slots:
 
         // An oversized log: the first instance trims it at its start.
         const qint64 nMax = 10485760;
+        const QByteArray header = "\n======= [2024-3-5 7:8:7] =======\n";
         QByteArray big(int(nMax + 100), 'x');
-        big.replace(0, 8, "\n=======");
-        big.replace(200, 8, "\n=======");
+        big.replace(0, header.size(), header);
+        big.replace(200, header.size(), header);
         installation.write("Updater/Updatalog.txt", big);
 
         QElapsedTimer clock;
@@ -700,11 +771,12 @@ private slots:
         QProcess* first = startUpdater(installation);
         QVERIFY(m_server.waitForRequests(1, 10000));
         QTRY_COMPARE_WITH_TIMEOUT(installation.read("Updater/Updatalog.txt").size(), big.size() - 200, 5000);
-        QVERIFY(installation.read("Updater/Updatalog.txt").startsWith("\n=======xx"));
+        QVERIFY(installation.read("Updater/Updatalog.txt").startsWith(header + "xx"));
 
         // A second instance sends nothing, binds nothing and leaves the log alone.
         installation.write("Updater/Updatalog.txt", big);
-        const RunResult second = run(installation);
+        QTemporaryDir otherTmp;
+        const RunResult second = run(installation, 20000, ownTmpDir ? otherTmp.path() : QString());
         QVERIFY(second.finished);
         QCOMPARE(second.exitCode, 0);
         QVERIFY(!second.output.contains("versionNumber"));
@@ -733,19 +805,8 @@ private slots:
         QVERIFY(crashed->waitForFinished(5000));
         delete crashed;
 
-        // Its one-byte segment is still there, with nobody attached.
-        auto staleSegment = [] {
-            QFile shm("/proc/sysvipc/shm");
-            if (!shm.open(QIODevice::ReadOnly))
-                return false;
-            for (const QByteArray& line : shm.readAll().split('\n')) {
-                const QList<QByteArray> fields = line.simplified().split(' ');
-                if (fields.size() > 6 && fields[3] == "1" && fields[6] == "0")
-                    return true;
-            }
-            return false;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(staleSegment(), 5000);
+        // Its lock file is still there; the lock went with the process.
+        QVERIFY(installation.exists("Updater/PMUpdateObject.lock"));
 
         installation.write("Updater/Update.conf", conf("7", false));
         m_server.route("/check", HttpResponse::json(answer("7", "1")));
@@ -826,6 +887,378 @@ private slots:
         if (handedOver)
             QCOMPARE(entries, handOverLog(installation));
         QCOMPARE(restartsAfter(installation, restarts), restarts);
+    }
+
+    // The check answer is a small JSON object: past 1 MiB (received or announced) the check
+    // has failed, and the Updater never holds more.
+    void oversizedCheckAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("length"); // announced; empty: none
+        QTest::newRow("endless") << QByteArray();
+        QTest::newRow("announced too large") << QByteArray("1048577");
+    }
+
+    void oversizedCheckAnswer()
+    {
+        QFETCH(QByteArray, length);
+        Installation installation;
+        QVERIFY(installation.isReady());
+        installation.write("Updater/Update.conf", conf("3", false, QString(), "/endless"));
+        QList<QPair<QByteArray, QByteArray>> headers;
+        if (!length.isEmpty())
+            headers.append({"Content-Length", length});
+        m_server.route("/endless", endless(headers));
+
+        const RunResult result = run(installation);
+        QVERIFY2(!result.overMemory, qPrintable(QString::number(result.peakKb)));
+        QVERIFY2(result.finished, qPrintable(result.output));
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.output.contains("Error: the update server's answer is larger than 1048576 bytes"),
+                 qPrintable(result.output));
+        QVERIFY2(result.peakKb < kStreamingPeakKb, qPrintable(QString::number(result.peakKb)));
+        QVERIFY(m_questions.isEmpty());
+        QCOMPARE(restartsAfter(installation, 0), 0);
+    }
+
+    // An archive past the installation's limit is cut off and refused: memory stays bounded,
+    // nothing partial stays, and the main program, which quit for the update, runs again.
+    void oversizedArchive_data()
+    {
+        QTest::addColumn<QByteArray>("settings"); // config/installation.conf; empty: none
+        QTest::addColumn<QByteArray>("length");   // announced; empty: none
+        QTest::addColumn<QString>("message");
+        QTest::newRow("endless, limit set")
+            << QByteArray("[updater]\nmaxArchiveSize=3000000\n") << QByteArray()
+            << "the archive is larger than 3000000 bytes";
+        QTest::newRow("announced past the limit set")
+            << QByteArray("[updater]\nmaxArchiveSize=3000000\n") << QByteArray("3000001")
+            << "the archive is larger than 3000000 bytes";
+        QTest::newRow("announced past the default limit")
+            << QByteArray() << QByteArray("2147483649") << "the archive is larger than 2147483648 bytes";
+    }
+
+    void oversizedArchive()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(QByteArray, length);
+        QFETCH(QString, message);
+        Installation installation;
+        QVERIFY(installation.isReady());
+        if (!settings.isEmpty()) {
+            QVERIFY(QDir().mkpath(installation.path("config")));
+            installation.write("config/installation.conf", settings);
+        }
+        installation.write("Updater/Update.conf", conf("3", false));
+        m_server.route("/check", HttpResponse::json(answer("4", hashOf(m_archive))));
+        QList<QPair<QByteArray, QByteArray>> headers;
+        if (!length.isEmpty())
+            headers.append({"Content-Length", length});
+        m_server.route("/update.zip", endless(headers));
+        agreeOnTheChannel();
+
+        const RunResult result = run(installation);
+        QVERIFY2(!result.overMemory, qPrintable(QString::number(result.peakKb)));
+        QVERIFY(result.finished);
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.output.contains("Error: " + message), qPrintable(result.output));
+        QVERIFY2(result.peakKb < kStreamingPeakKb, qPrintable(QString::number(result.peakKb)));
+        QCOMPARE(requestsFor("/update.zip"), 1); // no retry
+        QVERIFY(!installation.exists("Updater/update.zip"));
+        QCOMPARE(logEntries(installation.read("Updater/Updatalog.txt")), (QStringList{"===== 00000", message}));
+        QCOMPARE(restartsAfter(installation, 1), 1);
+    }
+
+    // The Updater folder on a file system that fills up: the archive that does not fit is a
+    // clear failure and goes; where even the log cannot be written, the log writer says so.
+    void fullDisk_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<int>("roomKb"); // free space left; 0: none at all
+        QTest::newRow("room for the log, agreed update") << false << 128;
+        QTest::newRow("no room at all, silent update") << true << 0;
+    }
+
+    void fullDisk()
+    {
+        QFETCH(bool, silent);
+        QFETCH(int, roomKb);
+        Installation installation;
+        QVERIFY(installation.isReady());
+        const QString strDir = installation.updaterDir();
+        const qint64 nBinaryKb = (QFileInfo(strDir + "/Updater").size() + 4095) / 4096 * 4;
+        const QString strSize = QStringLiteral("size=%1k").arg(nBinaryKb + 8 + roomKb);
+        QCOMPARE(QProcess::execute("mount", {"-t", "tmpfs", "-o", strSize, "tmpfs", strDir}), 0);
+        auto unmount = qScopeGuard([strDir] { QProcess::execute("umount", {strDir}); });
+        QVERIFY(QFile::copy(QStringLiteral(UPDATER_BINARY), strDir + "/Updater"));
+        installation.write("Updater/Update.conf", conf("3", silent));
+        if (roomKb == 0) {
+            QFile filler(strDir + "/filler");
+            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(4096, 'f');
+            while (filler.write(block) == block.size()) {
+            }
+        }
+        m_server.route("/check", HttpResponse::json(answer("4", hashOf(m_archive))));
+        if (!silent)
+            agreeOnTheChannel();
+
+        const RunResult result = run(installation);
+        QVERIFY(result.finished);
+        QCOMPARE(result.exitCode, 0);
+        const QString strFailure = "cannot write " + strDir + "/update.zip: No space left on device";
+        QVERIFY2(result.output.contains("Error: " + strFailure), qPrintable(result.output));
+        QCOMPARE(requestsFor("/update.zip"), 1);
+        QVERIFY(!installation.exists("Updater/update.zip"));
+        if (roomKb > 0) {
+            QCOMPARE(logEntries(installation.read("Updater/Updatalog.txt")),
+                     (QStringList{"===== 00000", strFailure}));
+        } else {
+            QVERIFY2(result.output.contains("cannot write " + strDir + "/Updatalog.txt: No space left on device"),
+                     qPrintable(result.output));
+            QVERIFY2(result.output.contains("lost log entry:") && result.output.contains(" " + strFailure + "\n"),
+                     qPrintable(result.output));
+        }
+        QCOMPARE(restartsAfter(installation, silent ? 0 : 1), silent ? 0 : 1);
+        QCOMPARE(installation.read("Updater/Update.conf"), conf("3", silent));
+    }
+
+    // Another program holds the channel's port: the Updater could not hear an answer, so it
+    // does not ask the main program to quit; nothing is fetched.
+    void channelPortTaken_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("loopback") << "127.0.0.1" << int(QAbstractSocket::DefaultForPlatform);
+        QTest::newRow("any address, shared") << "0.0.0.0" << int(QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
+    }
+
+    void channelPortTaken()
+    {
+        QFETCH(QString, address);
+        QFETCH(int, mode);
+        QUdpSocket other;
+        QVERIFY(other.bind(QHostAddress(address), kUpdaterPort, QAbstractSocket::BindMode(mode)));
+        Installation installation;
+        QVERIFY(installation.isReady());
+        installation.write("Updater/Update.conf", conf("3", false));
+        m_server.route("/check", HttpResponse::json(answer("4", hashOf(m_archive))));
+        agreeOnTheChannel();
+
+        const RunResult result = run(installation);
+        QVERIFY(result.finished);
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.output.contains("Error: the update channel cannot receive on UDP port 19681"),
+                 qPrintable(result.output));
+        QVERIFY(result.elapsedMs < 10000);
+        QTest::qWait(200);
+        QVERIFY(m_questions.isEmpty());
+        QCOMPARE(requestsFor("/update.zip"), 0);
+        QCOMPARE(restartsAfter(installation, 0), 0);
+        const QStringList entries = logEntries(installation.read("Updater/Updatalog.txt"));
+        QCOMPARE(entries.size(), 1);
+        QVERIFY(entries.first().startsWith("the update channel cannot receive on UDP port 19681"));
+    }
+
+    // A server that keeps a download trickling cannot hold the run past its ceiling (four
+    // times the limit: 10 s in the test build); the main program runs again.
+    void watchdogCeiling()
+    {
+        Installation installation(QStringLiteral(UPDATER_SHORT_WATCHDOG_BINARY));
+        QVERIFY(installation.isReady());
+        installation.write("Updater/Update.conf", conf("3", false));
+        m_server.route("/check", HttpResponse::json(answer("4", hashOf(m_archive))));
+        HttpResponse trickle = HttpResponse::text(200, QByteArray(), "application/zip");
+        // A piece every 50 ms for 30 s: well inside the 800 ms stall time even when the
+        // connection bunches pieces together.
+        for (int i = 0; i < 600; ++i)
+            trickle.pieces.append({i == 0 ? 0 : 50, m_archive.mid(i * 100, 100)});
+        m_server.route("/update.zip", trickle);
+        agreeOnTheChannel();
+
+        const RunResult result = run(installation, 40000);
+        QVERIFY(result.finished);
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.elapsedMs >= 9500 && result.elapsedMs < 20000, qPrintable(QString::number(result.elapsedMs)));
+        const QString strReason = QStringLiteral("run abandoned: still not done 10000 ms after its start");
+        QVERIFY2(result.output.contains("Error: " + strReason), qPrintable(result.output));
+        QCOMPARE(logEntries(installation.read("Updater/Updatalog.txt")), QStringList{strReason});
+        QVERIFY(!installation.exists("Updater/update.zip"));
+        QCOMPARE(restartsAfter(installation, 1), 1);
+    }
+
+    // "Update.conf" as the Updater rewrites it after an update: "silent" and the other numbers
+    // read back as written, so a silent installation stays silent.
+    void rewrittenConfiguration_data()
+    {
+        QTest::addColumn<QByteArray>("silent");
+        QTest::addColumn<bool>("silentRun");
+        QTest::newRow("silent 4294967295") << QByteArray("4294967295") << true;
+        QTest::newRow("silent 2147483648") << QByteArray("2147483648") << true;
+        QTest::newRow("silent -1") << QByteArray("-1") << true;
+        QTest::newRow("silent true") << QByteArray("true") << true;
+        QTest::newRow("silent 0") << QByteArray("0") << false;
+    }
+
+    void rewrittenConfiguration()
+    {
+        QFETCH(QByteArray, silent);
+        QFETCH(bool, silentRun);
+        Installation installation;
+        QVERIFY(installation.isReady());
+        QByteArray before = conf("2", false);
+        before.replace("\"silent\": \"0\"", "\"silent\": " + silent);
+        before.replace("\"startTime\": \"0\"", "\"startTime\": 4294967295");
+        const UpdateConfig config = UpdateConfig::fromJson(QJsonDocument::fromJson(before).object());
+        QVERIFY(writeUpdateConf(installation.updaterDir(), config.installedObject(2147483648u, QDate(2024, 3, 5))));
+        m_server.route("/check", HttpResponse::json(answer("2147483649", hashOf(m_archive))));
+        m_answers << "{\"query\":\"NoUpdated\",\"check\":\"%1\"}" << "{\"query\":\"NoUpdated\",\"check\":\"%1\"}";
+
+        const RunResult result = run(installation);
+        QVERIFY(result.finished);
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.output.contains("versionNumber: 2147483648 2147483649"), qPrintable(result.output));
+        QTest::qWait(200);
+        QCOMPARE(m_questions.size(), silentRun ? 0 : 2);
+        QCOMPARE(requestsFor("/update.zip"), silentRun ? 1 : 0);
+        const UpdateConfig after = UpdateConfig::fromJson(readUpdateConf(installation.updaterDir()));
+        QCOMPARE(after.startTime, 4294967295u);
+        QCOMPARE(after.silent, config.silent);
+    }
+
+    // An address with a user name and password, or a token or password value, never shows
+    // whole in the debug output or the log.
+    void secretsStayOutOfTheLog_data()
+    {
+        QTest::addColumn<bool>("inCheck"); // false: in the archive's address
+        QTest::newRow("check address") << true;
+        QTest::newRow("archive address") << false;
+    }
+
+    void secretsStayOutOfTheLog()
+    {
+        QFETCH(bool, inCheck);
+        Installation installation;
+        QVERIFY(installation.isReady());
+        const QString strSecretUrl = "http://op:s3cretPw@127.0.0.1:" + QString::number(m_server.port())
+            + "/missing?k=1&token=t0kenValue&password=pAssW0rd";
+        QByteArray config = conf("3", true);
+        if (inCheck)
+            config.replace(url("/check?k=1").toUtf8(), strSecretUrl.toUtf8());
+        installation.write("Updater/Update.conf", config);
+        QByteArray text = answer("4", hashOf(m_archive));
+        text.replace(url("/update.zip").toUtf8(), strSecretUrl.toUtf8());
+        m_server.route("/check", HttpResponse::json(text));
+
+        const RunResult result = run(installation);
+        QVERIFY(result.finished);
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.output.count("Error:"), inCheck ? 1 : 7);
+        QVERIFY2(result.output.contains("Error: Error transferring http://127.0.0.1:" + QString::number(m_server.port())
+                                        + "/missing?k=1&token=&password="),
+                 qPrintable(result.output));
+        const QByteArray log = installation.read("Updater/Updatalog.txt");
+        for (const char* secret : {"s3cretPw", "t0kenValue", "pAssW0rd", "op:"}) {
+            QVERIFY2(!result.output.contains(secret), qPrintable(result.output));
+            QVERIFY(!log.contains(secret));
+        }
+    }
+
+    // Answers that came over HTTPS do not send the archive over plain HTTP.
+    void noDowngradeToPlainHttp()
+    {
+        TestCa ca;
+        QVERIFY2(ca.isValid(), qPrintable(ca.errorString()));
+        QTemporaryDir trust;
+        QVERIFY(ca.writeTrustFolder(trust.path()));
+        QCOMPARE(QProcess::execute("mount", {"--bind", trust.path(), "/etc/ssl/certs"}), 0);
+        auto unmount = qScopeGuard([] { QProcess::execute("umount", {"/etc/ssl/certs"}); });
+
+        TestHttpServer tls(&ca);
+        QVERIFY(tls.listen());
+        tls.route("/check", HttpResponse::json(answer("4", hashOf(m_archive)))); // archive over http
+        Installation installation;
+        QVERIFY(installation.isReady());
+        QByteArray config = conf("3", false);
+        config.replace(url("/check?k=1").toUtf8(), tls.url("/check").toString().toUtf8());
+        installation.write("Updater/Update.conf", config);
+        agreeOnTheChannel();
+
+        const RunResult result = run(installation);
+        QVERIFY(result.finished);
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.output.contains("Error: the update check was made over HTTPS, the archive address is not HTTPS: "
+                                        + url("/update.zip")),
+                 qPrintable(result.output));
+        QCOMPARE(tls.requestCount(), 1);
+        QCOMPARE(m_server.requestCount(), 0);
+        QVERIFY(m_questions.isEmpty());
+        QCOMPARE(restartsAfter(installation, 0), 0);
+    }
+
+    // Once the main program has agreed and quit, a later "NoUpdated" or a wrong token ends
+    // the run: the download stops, nothing partial stays, and the main program runs again.
+    void channelEventDuringDownload_data()
+    {
+        addChannelEndings();
+    }
+
+    void channelEventDuringDownload()
+    {
+        QFETCH(QByteArray, datagram);
+        QFETCH(QString, output);
+        Installation installation;
+        QVERIFY(installation.isReady());
+        installation.write("Updater/Update.conf", conf("3", false));
+        m_server.route("/check", HttpResponse::json(answer("4", hashOf(m_archive))));
+        HttpResponse slow = HttpResponse::text(200, QByteArray(), "application/zip");
+        const int nStep = m_archive.size() / 40 + 1;
+        for (int i = 0; i < m_archive.size(); i += nStep)
+            slow.pieces.append({i == 0 ? 0 : 250, m_archive.mid(i, nStep)});
+        m_server.route("/update.zip", slow);
+        agreeOnTheChannel();
+
+        QElapsedTimer clock;
+        clock.start();
+        QProcess* process = startUpdater(installation);
+        QTRY_VERIFY_WITH_TIMEOUT(requestsFor("/update.zip") == 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(installation.read("Updater/update.zip").size() > 0, 5000);
+        const QString strToken = QJsonDocument::fromJson(m_questions.value(0)).object().value("time").toString();
+        datagram.replace("%1", strToken.toUtf8());
+        m_mainProgram.writeDatagram(datagram, QHostAddress::LocalHost, kUpdaterPort);
+        const qint64 nSentAt = clock.elapsed();
+
+        const RunResult result = finish(process, clock);
+        QVERIFY(result.finished);
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.elapsedMs - nSentAt < 3000, qPrintable(QString::number(result.elapsedMs - nSentAt)));
+        QVERIFY2(result.output.contains(output), qPrintable(result.output));
+        QVERIFY(!installation.exists("Updater/update.zip"));
+        QVERIFY(!installation.read("Updater/Updatalog.txt").contains("22222222"));
+        QCOMPARE(requestsFor("/update.zip"), 1);
+        QCOMPARE(restartsAfter(installation, 1), 1);
+    }
+
+    // A log file that cannot be written and does not answer (a pipe nobody reads) does not
+    // keep the process, and with it the instance lock, alive.
+    void hungLogDoesNotHoldTheProcess()
+    {
+        Installation installation;
+        QVERIFY(installation.isReady());
+        installation.write("Updater/Update.conf", conf("3", true));
+        QCOMPARE(mkfifo(QFile::encodeName(installation.path("Updater/Updatalog.txt")).constData(), 0600), 0);
+        m_server.route("/check", HttpResponse::json(answer("4", "1")));
+
+        const RunResult result = run(installation, 15000);
+        QVERIFY2(result.finished, qPrintable(result.output));
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.output.contains("hash error:"), qPrintable(result.output));
+
+        // A next run is not locked out.
+        m_server.route("/check", HttpResponse::json(answer("3", "1")));
+        QVERIFY(QFile::remove(installation.path("Updater/Updatalog.txt")));
+        const RunResult next = run(installation);
+        QVERIFY(next.finished);
+        QVERIFY(next.output.contains("不需要更新关闭update"));
     }
 };
 

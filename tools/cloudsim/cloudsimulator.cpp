@@ -44,6 +44,15 @@ QString value(const QUrlQuery& query, const QString& strKey)
     return query.queryItemValue(strKey, QUrl::FullyDecoded);
 }
 
+// A query value as web servers read form fields: "+" is a space. A text sent with a bare
+// "+" arrives changed, as it would at the song services.
+QString formValue(const QUrlQuery& query, const QString& strKey)
+{
+    QByteArray encoded = query.queryItemValue(strKey, QUrl::FullyEncoded).toLatin1();
+    encoded.replace('+', ' ');
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(encoded));
+}
+
 // A decimal number without sign or other characters; -1 otherwise.
 qint64 decimal(const QString& strText, qint64 nMax)
 {
@@ -204,8 +213,37 @@ void CloudSimulator::failUploads(int nCount, int nStatus)
     m_nFailStatus = nStatus;
 }
 
+void CloudSimulator::setSongAnswerDelay(const std::function<int(const HttpRequest&)>& delay)
+{
+    QMutexLocker lock(&m_mutex);
+    m_songDelay = delay;
+}
+
+void CloudSimulator::answerSongsInCatalogueOrder(bool bCatalogueOrder)
+{
+    QMutexLocker lock(&m_mutex);
+    m_bSongsInCatalogueOrder = bCatalogueOrder;
+}
+
+QList<SentCommand> CloudSimulator::commands() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_commands;
+}
+
+QList<FactoryReset> CloudSimulator::factoryResets() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_factoryResets;
+}
+
 void CloudSimulator::clearRequests()
 {
+    {
+        QMutexLocker lock(&m_mutex);
+        m_commands.clear();
+        m_factoryResets.clear();
+    }
     QMutexLocker lock(&m_logMutex);
     m_requests.clear();
 }
@@ -352,6 +390,9 @@ CloudSimulator::Answer CloudSimulator::deviceConfig(const HttpRequest& request)
         }
         const QString strModel = value(query, QStringLiteral("model"));
         const int nCount = m_venue.restoreFactoryCount(strModel, accounts);
+        m_factoryResets.append(FactoryReset{strModel, accounts, nCount});
+        while (m_factoryResets.size() > kMaxRecordedRequests)
+            m_factoryResets.removeFirst();
         QJsonObject reply;
         reply.insert(QStringLiteral("query"), QStringLiteral("restoreFactory"));
         reply.insert(QStringLiteral("count"), nCount);
@@ -426,6 +467,7 @@ CloudSimulator::Answer CloudSimulator::remoteCommand(const HttpRequest& request,
         if (decimal(value(query, QStringLiteral("clubInfoId")), 0x7fffffff) != m_venue.clubId())
             return refuse(404, QStringLiteral("场所不存在"));
         const int nCount = m_venue.onlineBoxCount();
+        recordCommand(SentCommand{true, 0, strCommand, strParam, QByteArray("/zqcloud/"), nCount});
         reply.insert(QStringLiteral("count"), nCount);
         return {jsonResponse(reply), QStringLiteral("%1(%2) to the venue's %3 online boxes")
                                          .arg(strCommand, strParam, QString::number(nCount))};
@@ -442,7 +484,16 @@ CloudSimulator::Answer CloudSimulator::remoteCommand(const HttpRequest& request,
     case CloudVenue::BoxState::Online:
         break;
     }
+    recordCommand(SentCommand{false, nAccount, strCommand, strParam,
+                              bKiosk ? QByteArray("/kiosk/") : QByteArray("/zqcloud/"), 1});
     return {jsonResponse(reply), QStringLiteral("%1(%2) to box %3").arg(strCommand, strParam, QString::number(nAccount))};
+}
+
+void CloudSimulator::recordCommand(const SentCommand& command)
+{
+    m_commands.append(command);
+    while (m_commands.size() > kMaxRecordedRequests)
+        m_commands.removeFirst();
 }
 
 CloudSimulator::Answer CloudSimulator::songPage(const HttpRequest& request, const QByteArray& page)
@@ -453,11 +504,19 @@ CloudSimulator::Answer CloudSimulator::songPage(const HttpRequest& request, cons
         error.insert(QStringLiteral("errMsg"), QStringLiteral("wrong HTTP method"));
         return {jsonResponse(error, 405), QStringLiteral("song page refused: wrong HTTP method")};
     }
+    QMutexLocker lock(&m_mutex);
+    Answer answer = songAnswer(request, page);
+    if (m_songDelay)
+        answer.response.delayMs = qMax(0, m_songDelay(request));
+    return answer;
+}
+
+CloudSimulator::Answer CloudSimulator::songAnswer(const HttpRequest& request, const QByteArray& page) const
+{
     const QUrlQuery query = request.query();
     const QByteArray itemListType = "text/plain; charset=utf-8";
-    QMutexLocker lock(&m_mutex);
     if (page == "query.html") {
-        const QString strText = value(query, QStringLiteral("fuzzy"));
+        const QString strText = formValue(query, QStringLiteral("fuzzy"));
         const QList<CatalogueSong> found = m_songs.search(strText);
         const qint64 nPage = decimal(value(query, QStringLiteral("page")), 100000);
         const qint64 nItems = decimal(value(query, QStringLiteral("pageItems")), 100);
@@ -467,12 +526,13 @@ CloudSimulator::Answer CloudSimulator::songPage(const HttpRequest& request, cons
                 QStringLiteral("search \"%1\": %2 songs").arg(strText, QString::number(found.size()))};
     }
     if (page == "code2info.html") {
-        const QList<CatalogueSong> found = m_songs.byIds(value(query, QStringLiteral("id")));
+        const QList<CatalogueSong> found =
+            m_songs.byIds(formValue(query, QStringLiteral("id")), m_bSongsInCatalogueOrder);
         return {HttpResponse::text(200, SongCatalogue::toItemList(found), itemListType),
                 QStringLiteral("song information: %1 songs").arg(found.size())};
     }
     // A spoken request reads "点一首" (play a song) and then what to search for.
-    QString strText = value(query, QStringLiteral("text"));
+    QString strText = formValue(query, QStringLiteral("text"));
     const QString strAsk = QStringLiteral("点一首");
     if (strText.startsWith(strAsk))
         strText = strText.mid(strAsk.size());

@@ -24,6 +24,25 @@ struct CloudRequest
     int nStatus = 0;
 };
 
+// A command the stand-in passed on to boxes, as the boxes would read it.
+struct SentCommand
+{
+    bool bVenue = false;  // to every box of the venue
+    qint64 nAccount = 0;  // the box, when not the venue
+    QString strCommand;
+    QString strParam;     // decoded
+    QByteArray base;      // "/zqcloud/" or "/kiosk/"
+    int nBoxes = 0;       // online boxes the command reached
+};
+
+// A factory reset the stand-in carried out.
+struct FactoryReset
+{
+    QString strModel;       // the model code of the request
+    QList<qint64> accounts; // as listed, the chosen box first
+    int nCount = 0;         // boxes reset
+};
+
 // The listeners' ports: 0 takes any free port, -1 leaves the listener off.
 struct CloudPorts
 {
@@ -85,6 +104,11 @@ public:
     QStringList logLines() const;
 
     QList<CloudRequest> requests() const;
+    // What the boxes were told: the commands passed on and the factory resets carried out,
+    // in order. Refused requests leave nothing here.
+    QList<SentCommand> commands() const;
+    QList<FactoryReset> factoryResets() const;
+    // Forgets the requests, the commands and the factory resets.
     void clearRequests();
     // Waits until at least n requests were answered, processing the caller's events meanwhile.
     bool waitForRequests(int n, int nTimeoutMs = 5000) const;
@@ -92,6 +116,14 @@ public:
     // The next nCount uploads (set_param) are refused with nStatus and store nothing, as a
     // cloud that is down or overloaded answers; a negative count refuses every upload.
     void failUploads(int nCount, int nStatus = 503);
+
+    // Each song answer waits the time delay gives for its request (in ms) before it is sent,
+    // so that tests can make answers arrive late or out of order; none by default. The
+    // function runs on the listener's thread.
+    void setSongAnswerDelay(const std::function<int(const HttpRequest&)>& delay);
+    // Song information lists its songs in the catalogue's order instead of the order asked
+    // for, as a database lookup answers.
+    void answerSongsInCatalogueOrder(bool bCatalogueOrder);
 
     // The request target as it may be logged: every value of a query item whose name
     // contains "password" becomes "***".
@@ -110,14 +142,20 @@ private:
     Answer route(Listener listener, const HttpRequest& request);
     Answer deviceConfig(const HttpRequest& request);
     Answer remoteCommand(const HttpRequest& request, bool bKiosk);
+    void recordCommand(const SentCommand& command); // with m_mutex held
     Answer songPage(const HttpRequest& request, const QByteArray& page);
+    Answer songAnswer(const HttpRequest& request, const QByteArray& page) const; // m_mutex held
     void record(const CloudRequest& request, const QString& strLine);
 
-    mutable QMutex m_mutex; // the venue and the catalogue
+    mutable QMutex m_mutex; // the venue, the catalogue and what the boxes were told
     CloudVenue m_venue;
     SongCatalogue m_songs;
+    QList<SentCommand> m_commands;
+    QList<FactoryReset> m_factoryResets;
     int m_nFailUploads = 0;
     int m_nFailStatus = 503;
+    std::function<int(const HttpRequest&)> m_songDelay;
+    bool m_bSongsInCatalogueOrder = false;
 
     mutable QMutex m_logMutex; // the log, the request record and the sink
     mutable QWaitCondition m_answered;

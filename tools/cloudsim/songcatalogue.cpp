@@ -84,15 +84,25 @@ QList<CatalogueSong> SongCatalogue::search(const QString& strText) const
     return found;
 }
 
-QList<CatalogueSong> SongCatalogue::byIds(const QString& strIds) const
+QList<CatalogueSong> SongCatalogue::byIds(const QString& strIds, bool bCatalogueOrder) const
 {
-    QList<CatalogueSong> found;
-    const QStringList parts = strIds.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (const QString& strId : parts) {
+    // Ids are unsigned 64-bit: a "codeEx" from 2^31 on gives ids beyond the signed range.
+    QList<quint64> wanted;
+    for (const QString& strId : strIds.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         bool bOk = false;
-        const qint64 nId = strId.trimmed().toLongLong(&bOk);
-        if (!bOk)
-            continue;
+        const quint64 nId = strId.trimmed().toULongLong(&bOk, 10);
+        if (bOk)
+            wanted.append(nId);
+    }
+    QList<CatalogueSong> found;
+    if (bCatalogueOrder) {
+        for (const CatalogueSong& song : m_songs) {
+            if (wanted.contains(song.songId()))
+                found.append(song);
+        }
+        return found;
+    }
+    for (const quint64 nId : wanted) {
         for (const CatalogueSong& song : m_songs) {
             if (song.songId() == nId) {
                 found.append(song);

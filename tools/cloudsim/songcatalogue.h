@@ -15,7 +15,7 @@ struct CatalogueSong
     QString version;
     QString spell; // initials of the name's pinyin, what a search typed in letters matches
 
-    qint64 songId() const { return qint64(codeEx) << 32 | code; }
+    quint64 songId() const { return quint64(codeEx) << 32 | code; }
 };
 
 // The song catalogue of the stand-in: "songs.json" of the data folder,
@@ -32,9 +32,9 @@ public:
     // Songs whose name or singer contains the text, or whose spelling begins with it,
     // ignoring case; nothing for an empty text.
     QList<CatalogueSong> search(const QString& strText) const;
-    // The songs of a comma-separated id list, in its order; unknown ids and empty parts
-    // are passed over.
-    QList<CatalogueSong> byIds(const QString& strIds) const;
+    // The songs of a comma-separated id list, in its order or, as a database lookup answers,
+    // in the catalogue's; unknown ids and empty parts are passed over.
+    QList<CatalogueSong> byIds(const QString& strIds, bool bCatalogueOrder = false) const;
 
     // The search answer of the WeChat service: {"medias": {"list": [...]}}, one page.
     static QByteArray toSearchJson(const QList<CatalogueSong>& songs, int nPage, int nPageItems);

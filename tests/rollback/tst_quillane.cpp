@@ -1,0 +1,288 @@
+#include "mainwindow.h"
+#include "testenvironment.h"
+#include "testfiles.h"
+
+#include <QAccessible>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QStringList g_warnings; // QML warnings: any one fails the test
+QtMessageHandler g_previousHandler = nullptr;
+
+void recordWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg
+        && (text.contains(QLatin1String("qrc:/")) || QByteArray(context.file ? context.file : "").startsWith("qrc:")))
+        g_warnings << text;
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
+}
+
+} // namespace
+
+// Quillane's dialog, driven through its window under Xvfb, on a temporary installation
+// whose Updater folder is the tool's folder.
+class TestQuillane : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestQuillane(const QString& strRoot)
+        : m_strRoot(strRoot)
+    {
+    }
+
+private:
+    QString m_strRoot;
+    std::unique_ptr<QQmlApplicationEngine> m_pEngine;
+    QQuickWindow* m_pWindow = nullptr;
+
+    MainWindow* app() const { return static_cast<MainWindow*>(QCoreApplication::instance()); }
+    QString install(const QString& strName) const { return m_strRoot + "/" + strName; }
+    QString updater(const QString& strName) const { return m_strRoot + "/Updater/" + strName; }
+
+    void write(const QString& strPath, const QByteArray& data)
+    {
+        QFile file(strPath);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(data);
+    }
+
+    QStringList listing(const QString& strDir) const
+    {
+        return QDir(strDir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    void load()
+    {
+        m_pEngine.reset(new QQmlApplicationEngine);
+        m_pEngine->rootContext()->setContextProperty("mainwindow", app());
+        m_pEngine->load(QUrl("qrc:/qml/main.qml"));
+        QCOMPARE(m_pEngine->rootObjects().size(), 1);
+        m_pWindow = qobject_cast<QQuickWindow*>(m_pEngine->rootObjects().first());
+        QVERIFY(m_pWindow);
+        QVERIFY(QTest::qWaitForWindowExposed(m_pWindow));
+    }
+
+    QQuickItem* item(const char* pszName) const { return m_pWindow->findChild<QQuickItem*>(pszName); }
+
+    void click(QQuickItem* pItem)
+    {
+        QVERIFY(pItem);
+        QVERIFY(pItem->isVisible());
+        const QPoint centre = pItem->mapToScene(QPointF(pItem->width() / 2, pItem->height() / 2)).toPoint();
+        QTest::mouseClick(m_pWindow, Qt::LeftButton, Qt::NoModifier, centre);
+    }
+
+    void screenshot(const QString& strName)
+    {
+        QDir().mkpath(ZENTRO_SCREENSHOT_DIR);
+        m_pWindow->grabWindow().save(QStringLiteral(ZENTRO_SCREENSHOT_DIR "/") + strName + ".png");
+    }
+
+    // The text of a caption item, as shown.
+    static QString textOf(QQuickItem* pItem) { return pItem ? pItem->property("text").toString() : QString(); }
+    static QString titleOf(QQuickItem* pItem) { return pItem ? pItem->property("title").toString() : QString(); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(TestEnvironment::inPrivateNetwork());
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        g_previousHandler = qInstallMessageHandler(recordWarnings);
+    }
+
+    void init()
+    {
+        QDir(m_strRoot).removeRecursively();
+        QVERIFY(QDir().mkpath(m_strRoot + "/Updater"));
+        g_warnings.clear();
+        // Each test starts as a new run of the tool: no failures from an earlier rollback.
+        app()->startFallback();
+        QCOMPARE(app()->failedFiles(), QStringList());
+    }
+
+    void cleanup()
+    {
+        m_pEngine.reset();
+        m_pWindow = nullptr;
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join('\n')));
+    }
+
+    void dialogAsDesigned()
+    {
+        load();
+        QCOMPARE(m_pWindow->title(), QStringLiteral("版本回退"));
+        QVERIFY(m_pWindow->isVisible());
+        QCOMPARE(m_pWindow->size(), QSize(400, 200));
+        QCOMPARE(m_pWindow->minimumSize(), QSize(400, 200));
+        QCOMPARE(m_pWindow->maximumSize(), QSize(400, 200));
+
+        QQuickItem* pQuestion = item("question");
+        QCOMPARE(textOf(pQuestion), QStringLiteral(" 是否要进行版本回退？\n回退后无法回到当前版本"));
+        QCOMPARE(pQuestion->y(), 40.0);
+        QCOMPARE(pQuestion->property("font").value<QFont>().pixelSize(), 20);
+        QVERIFY(qAbs(pQuestion->x() + pQuestion->width() / 2 - 200.0) <= 1.0); // centred, to the pixel
+
+        QQuickItem* pCancel = item("cancelButton");
+        QQuickItem* pOk = item("okButton");
+        QVERIFY(pCancel && pOk);
+        QCOMPARE(titleOf(pCancel), QStringLiteral("取消"));
+        QCOMPARE(titleOf(pOk), QStringLiteral("确定"));
+        QVERIFY(!pCancel->property("defaultBtn").toBool());
+        QVERIFY(pOk->property("defaultBtn").toBool());
+        QCOMPARE(pOk->size(), QSizeF(110, 40));
+        const QRectF cancel = pCancel->mapRectToScene(QRectF(0, 0, pCancel->width(), pCancel->height()));
+        const QRectF ok = pOk->mapRectToScene(QRectF(0, 0, pOk->width(), pOk->height()));
+        QCOMPARE(ok.left() - cancel.right(), 30.0); // "确定" to the right, 30 pixels apart
+        QCOMPARE(ok.bottom(), 180.0);              // 20 pixels above the bottom edge
+        QCOMPARE((cancel.left() + ok.right()) / 2, 200.0);
+        QCOMPARE(pOk->property("color").value<QColor>(), QColor("skyblue"));
+        QCOMPARE(pCancel->property("color").value<QColor>(), QColor("white"));
+        QCOMPARE(pOk->property("border").value<QObject*>()->property("color").value<QColor>(), QColor("deepskyblue"));
+        screenshot("quillane_question");
+    }
+
+    void cancelChangesNothing()
+    {
+        write(install("Zentrovia"), "new");
+        write(updater("Zentrovia-old"), "old");
+        load();
+        QSignalSpy quit(m_pEngine.get(), &QQmlEngine::quit);
+        click(item("cancelButton"));
+        QCOMPARE(quit.count(), 1);
+        QVERIFY(!m_pWindow->isVisible());
+        QCOMPARE(TestFiles::read(install("Zentrovia")), QByteArray("new"));
+        QCOMPARE(TestFiles::read(updater("Zentrovia-old")), QByteArray("old"));
+    }
+
+    void rollbackThroughTheWindow()
+    {
+        write(install("Zentrovia"), "version 4");
+        write(updater("Zentrovia-old"), "version 3");
+        write(install("plugin"), "added by version 4");
+        write(updater("plugin-added"), QByteArray());
+        write(updater("Zentrovia-new"), "waiting");
+        load();
+        QSignalSpy quit(m_pEngine.get(), &QQmlEngine::quit);
+        click(item("okButton"));
+        QCOMPARE(quit.count(), 1);
+        QVERIFY(!m_pWindow->isVisible());
+        QCOMPARE(TestFiles::read(install("Zentrovia")), QByteArray("version 3"));
+        QVERIFY(!QFile::exists(install("plugin")));
+        QCOMPARE(listing(m_strRoot + "/Updater"), QStringList{"Zentrovia-new"});
+
+        // Run again: nothing is left to roll back, and it ends at once.
+        load();
+        QSignalSpy again(m_pEngine.get(), &QQmlEngine::quit);
+        click(item("okButton"));
+        QCOMPARE(again.count(), 1);
+        QCOMPARE(TestFiles::read(install("Zentrovia")), QByteArray("version 3"));
+    }
+
+    void filesNotRolledBackAreNamed()
+    {
+        write(install("Zentrovia"), "version 4");
+        write(updater("Zentrovia-old"), "version 3");
+        write(updater("libgone.so-old"), "no installed counterpart");
+        write(updater("Vostrel-old"), "no installed counterpart either");
+        load();
+        QSignalSpy quit(m_pEngine.get(), &QQmlEngine::quit);
+        click(item("okButton"));
+
+        // The dialog stays and says which files stayed as they were.
+        QCOMPARE(quit.count(), 0);
+        QVERIFY(m_pWindow->isVisible());
+        QVERIFY(!item("questionPage")->isVisible());
+        QVERIFY(item("failurePage")->isVisible());
+        QCOMPARE(textOf(item("failedTitle")), QStringLiteral("以下文件未能回退："));
+        QQuickItem* pList = item("failedList");
+        QCOMPARE(pList->property("count").toInt(), 2);
+        QCOMPARE(app()->failedFiles(), (QStringList{"Vostrel", "libgone.so"}));
+        QCOMPARE(TestFiles::read(install("Zentrovia")), QByteArray("version 3"));
+        QCOMPARE(listing(m_strRoot + "/Updater"), (QStringList{"Vostrel-old", "libgone.so-old"}));
+        screenshot("quillane_failures");
+
+        click(item("closeButton"));
+        QCOMPARE(quit.count(), 1);
+    }
+
+    void buttonsAreAccessible()
+    {
+        write(install("Zentrovia"), "version 4");
+        write(updater("Zentrovia-old"), "version 3");
+        load();
+        QSignalSpy quit(m_pEngine.get(), &QQmlEngine::quit);
+
+        // Every visible button has a role and its caption as name; pressing it through the
+        // accessible action does what a click does.
+        QAccessibleInterface* pWindow = QAccessible::queryAccessibleInterface(m_pWindow);
+        QVERIFY(pWindow);
+        QList<QAccessibleInterface*> pending{pWindow};
+        QMap<QString, QAccessibleInterface*> buttons;
+        while (!pending.isEmpty()) {
+            QAccessibleInterface* pNode = pending.takeFirst();
+            if (pNode->role() == QAccessible::Button && !pNode->state().invisible)
+                buttons.insert(pNode->text(QAccessible::Name), pNode);
+            for (int i = 0; i < pNode->childCount(); ++i) {
+                if (QAccessibleInterface* pChild = pNode->child(i))
+                    pending << pChild;
+            }
+        }
+        QCOMPARE(buttons.keys(), (QStringList{"取消", "确定"}));
+        QAccessibleActionInterface* pAction = buttons.value("取消")->actionInterface();
+        QVERIFY(pAction);
+        pAction->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(quit.count(), 1);
+        QCOMPARE(TestFiles::read(install("Zentrovia")), QByteArray("version 4"));
+    }
+
+    void oneInstanceAtATime()
+    {
+        // The installed tool, twice: the second ends at once, showing nothing.
+        QTemporaryDir copy;
+        QVERIFY(QDir().mkpath(copy.filePath("Updater")));
+        QVERIFY(QFile::copy(QUILLANE_BINARY, copy.filePath("Updater/Quillane")));
+        QProcess first;
+        first.setProcessChannelMode(QProcess::ForwardedChannels);
+        first.start(copy.filePath("Updater/Quillane"), QStringList());
+        QVERIFY(first.waitForStarted(5000));
+        QTest::qWait(1500);
+        QCOMPARE(first.state(), QProcess::Running);
+
+        QProcess second;
+        QElapsedTimer clock;
+        clock.start();
+        second.start(copy.filePath("Updater/Quillane"), QStringList());
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(first.state(), QProcess::Running);
+        first.kill();
+        first.waitForFinished(3000);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    TestEnvironment environment;
+    QTemporaryDir installation;
+    if (!installation.isValid())
+        return 2;
+    const QString strRoot = installation.filePath("install");
+    QDir().mkpath(strRoot + "/Updater");
+    MainWindow app(argc, argv, strRoot + "/Updater");
+    TestQuillane test(strRoot);
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_quillane.moc"

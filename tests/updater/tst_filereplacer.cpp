@@ -1,0 +1,294 @@
+#include "filereplacer.h"
+#include "testenvironment.h"
+#include "testfiles.h"
+
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+int modeOf(const QString& strPath)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(strPath).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+} // namespace
+
+// The "-new"/"-old" files and their exchange, on real files of a temporary installation:
+// the installation folder with the Updater folder inside.
+class TestFileReplacer : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir* m_pRoot = nullptr;
+
+    QString install(const QString& strName = QString()) const { return m_pRoot->filePath(strName); }
+    QString updater(const QString& strName = QString()) const
+    {
+        return m_pRoot->filePath("Updater" + (strName.isEmpty() ? QString() : "/" + strName));
+    }
+
+    static void write(const QString& strPath, const QByteArray& data, int nMode = 0644)
+    {
+        QFile file(strPath);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(data), qint64(data.size()));
+        file.close();
+        QVERIFY(::chmod(QFile::encodeName(strPath).constData(), mode_t(nMode)) == 0);
+    }
+
+    // What a folder holds, hidden files included, by name.
+    static QStringList listing(const QString& strDir)
+    {
+        return QDir(strDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+private slots:
+    void init()
+    {
+        m_pRoot = new QTemporaryDir;
+        QVERIFY(m_pRoot->isValid());
+        QVERIFY(QDir().mkpath(updater()));
+    }
+
+    void cleanup()
+    {
+        delete m_pRoot;
+        m_pRoot = nullptr;
+    }
+
+    void listsAndPendingUpdates_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("newFiles");
+        QTest::addColumn<bool>("pending");
+        QTest::newRow("nothing") << QStringList() << QStringList() << false;
+        QTest::newRow("only the Updater's own") << QStringList{"Updater-new"} << QStringList{"Updater-new"} << false;
+        QTest::newRow("the Updater's and another")
+            << QStringList{"Updater-new", "Zentrovia-new"} << QStringList{"Updater-new", "Zentrovia-new"} << true;
+        QTest::newRow("sorted by name") << QStringList{"b-new", "a-new", "a-old", "new"}
+                                        << QStringList{"a-new", "b-new"} << true;
+        QTest::newRow("case matters") << QStringList{"updater-new"} << QStringList{"updater-new"} << true;
+        QTest::newRow("pending backups are not waiting files")
+            << QStringList{"a-old.pending", "b-new.part"} << QStringList() << false;
+    }
+
+    void listsAndPendingUpdates()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, newFiles);
+        QFETCH(bool, pending);
+        for (const QString& strName : qAsConst(files))
+            write(updater(strName), "x");
+        QStringList listed;
+        FileReplacer::listNewFiles(updater(), listed);
+        QCOMPARE(listed, newFiles);
+        QCOMPARE(FileReplacer::hasNewFiles(updater()), !newFiles.isEmpty());
+        QCOMPARE(FileReplacer::hasPendingUpdate(updater()), pending);
+    }
+
+    void linksAreNotListed()
+    {
+        write(install("elsewhere"), "x");
+        QVERIFY(QFile::link(install("elsewhere"), updater("Zentrovia-new")));
+        QVERIFY(QFile::link(install("elsewhere"), updater("Zentrovia-old")));
+        QStringList listed;
+        FileReplacer::listNewFiles(updater(), listed);
+        QCOMPARE(listed, QStringList());
+        FileReplacer::listOldFiles(updater(), listed);
+        QCOMPARE(listed, QStringList());
+        QVERIFY(!FileReplacer::hasPendingUpdate(updater()));
+    }
+
+    void swapFileContents()
+    {
+        write(install("a"), "first", 0755);
+        write(updater("b"), "second", 0640);
+        QVERIFY(FileReplacer::swapFileContents(install("a"), updater("b")));
+        QCOMPARE(TestFiles::read(install("a")), QByteArray("second"));
+        QCOMPARE(TestFiles::read(updater("b")), QByteArray("first"));
+        // The permission bits go with the content.
+        QCOMPARE(modeOf(install("a")), 0640);
+        QCOMPARE(modeOf(updater("b")), 0755);
+        QCOMPARE(listing(install()), (QStringList{"Updater", "a"}));
+        QCOMPARE(listing(updater()), QStringList{"b"});
+    }
+
+    void swapFileContentsCopiesWhenOnlyFirstExists()
+    {
+        write(updater("a"), "only", 0750);
+        QVERIFY(FileReplacer::swapFileContents(updater("a"), install("a")));
+        QCOMPARE(TestFiles::read(install("a")), QByteArray("only"));
+        QCOMPARE(TestFiles::read(updater("a")), QByteArray("only"));
+        QCOMPARE(modeOf(install("a")), 0750);
+
+        QVERIFY(!FileReplacer::swapFileContents(updater("missing"), install("a")));
+        QCOMPARE(TestFiles::read(install("a")), QByteArray("only"));
+    }
+
+    void failedSwapChangesNothing()
+    {
+        // A folder holds the second name: it cannot be replaced.
+        write(updater("a"), "content");
+        QVERIFY(QDir().mkpath(install("a/inside")));
+        QVERIFY(!FileReplacer::swapFileContents(updater("a"), install("a")));
+        QCOMPARE(TestFiles::read(updater("a")), QByteArray("content"));
+        QVERIFY(QFileInfo(install("a")).isDir());
+        QCOMPARE(listing(updater()), QStringList{"a"});
+        QCOMPARE(listing(install()), (QStringList{"Updater", "a"}));
+    }
+
+    void swapFilesNeedsBoth()
+    {
+        write(updater("a-old"), "old");
+        QVERIFY(!FileReplacer::swapFiles(updater("a-old"), install("a")));
+        QVERIFY(!QFile::exists(install("a")));
+        QVERIFY(!FileReplacer::swapFiles(install("a"), updater("a-old")));
+        write(install("a"), "new");
+        QVERIFY(FileReplacer::swapFiles(updater("a-old"), install("a")));
+        QCOMPARE(TestFiles::read(install("a")), QByteArray("old"));
+        QCOMPARE(TestFiles::read(updater("a-old")), QByteArray("new"));
+    }
+
+    void installFileKeepsAProgramExecutable()
+    {
+        write(install("Vostrel"), "old program", 0755);
+        write(updater("Vostrel-new"), "new program", 0644); // as unpacked from an archive without modes
+        QVERIFY(FileReplacer::installFile(updater("Vostrel-new"), install("Vostrel")));
+        QCOMPARE(TestFiles::read(install("Vostrel")), QByteArray("new program"));
+        QCOMPARE(modeOf(install("Vostrel")), 0755);
+        QCOMPARE(TestFiles::read(updater("Vostrel-new")), QByteArray("new program"));
+        QCOMPARE(listing(install()), (QStringList{"Updater", "Vostrel"}));
+    }
+
+    void installFileReplacesAPlantedLink()
+    {
+        write(install("victim"), "precious");
+        QVERIFY(QFile::link(install("victim"), install("target")));
+        write(updater("source"), "new");
+        QVERIFY(FileReplacer::installFile(updater("source"), install("target")));
+        QVERIFY(!QFileInfo(install("target")).isSymLink());
+        QCOMPARE(TestFiles::read(install("victim")), QByteArray("precious"));
+        QCOMPARE(TestFiles::read(install("target")), QByteArray("new"));
+    }
+
+    void replaceNewFiles()
+    {
+        write(install("Zentrovia"), "old main", 0755);
+        write(updater("Zentrovia-new"), "new main", 0755);
+        write(updater("Zentrovia-old"), "older main"); // from an update before
+        write(install("lib.so"), "old lib");
+        write(updater("lib.so-new"), "new lib");
+        write(updater("readme.txt-new"), "added"); // not installed yet
+        write(updater("Updater-new"), "new updater", 0755);
+        write(updater("Updater"), "running updater", 0755);
+        write(updater("a-new-new"), "its name ends in -new");
+
+        FileReplacer replacer;
+        QStringList failed;
+        QVERIFY(replacer.replaceNewFiles(updater(), &failed));
+        QCOMPARE(failed, QStringList());
+
+        QCOMPARE(TestFiles::read(install("Zentrovia")), QByteArray("new main"));
+        QCOMPARE(TestFiles::read(updater("Zentrovia-old")), QByteArray("old main"));
+        QCOMPARE(modeOf(install("Zentrovia")), 0755);
+        QCOMPARE(modeOf(updater("Zentrovia-old")), 0755);
+        QCOMPARE(TestFiles::read(install("lib.so")), QByteArray("new lib"));
+        QCOMPARE(TestFiles::read(updater("lib.so-old")), QByteArray("old lib"));
+        QCOMPARE(TestFiles::read(install("readme.txt")), QByteArray("added"));
+        QCOMPARE(TestFiles::read(install("a-new")), QByteArray("its name ends in -new"));
+        // An added file has nothing to go back to: it is marked as added, not "restored".
+        QCOMPARE(TestFiles::read(updater("readme.txt-added")), QByteArray());
+        QCOMPARE(TestFiles::read(updater("Updater")), QByteArray("running updater"));
+        QCOMPARE(listing(updater()),
+                 (QStringList{"Updater", "Updater-new", "Zentrovia-old", "a-new-added", "lib.so-old", "readme.txt-added"}));
+        QCOMPARE(listing(install()), (QStringList{"Updater", "Zentrovia", "a-new", "lib.so", "readme.txt"}));
+
+        // Nothing waits any more.
+        QVERIFY(!FileReplacer::hasPendingUpdate(updater()));
+    }
+
+    void replacingAnAddedFileAgainKeepsItsContent()
+    {
+        write(install("readme.txt"), "added by the last update");
+        write(updater("readme.txt-added"), QByteArray());
+        write(updater("readme.txt-new"), "second version");
+        FileReplacer replacer;
+        QVERIFY(replacer.replaceNewFiles(updater()));
+        QCOMPARE(TestFiles::read(updater("readme.txt-old")), QByteArray("added by the last update"));
+        QVERIFY(!QFile::exists(updater("readme.txt-added")));
+        QCOMPARE(TestFiles::read(install("readme.txt")), QByteArray("second version"));
+    }
+
+    void failedReplacementKeepsBothFiles()
+    {
+        // X cannot be replaced (a folder holds its name); Y can.
+        QVERIFY(QDir().mkpath(install("X/inside")));
+        write(updater("X-new"), "new X");
+        write(updater("X-old"), "backup of X");
+        write(install("Y"), "old Y");
+        write(updater("Y-new"), "new Y");
+
+        FileReplacer replacer;
+        QStringList failed;
+        QVERIFY(replacer.replaceNewFiles(updater(), &failed));
+        QCOMPARE(failed, QStringList{"X"});
+        QCOMPARE(TestFiles::read(updater("X-new")), QByteArray("new X"));
+        QCOMPARE(TestFiles::read(updater("X-old")), QByteArray("backup of X"));
+        QVERIFY(QFileInfo(install("X")).isDir());
+        QCOMPARE(TestFiles::read(install("Y")), QByteArray("new Y"));
+        QCOMPARE(listing(updater()), (QStringList{"X-new", "X-old", "Y-old"}));
+        // It still waits for the next run.
+        QVERIFY(FileReplacer::hasPendingUpdate(updater()));
+    }
+
+    void rollbackOldFiles()
+    {
+        write(install("Zentrovia"), "new main", 0755);
+        write(updater("Zentrovia-old"), "old main", 0700);
+        write(updater("gone-old"), "no installed counterpart");
+        write(install("readme.txt"), "added");
+        write(updater("readme.txt-added"), QByteArray());
+        write(updater("Zentrovia-new"), "waiting"); // not touched by a rollback
+
+        FileReplacer replacer;
+        QStringList failed;
+        QVERIFY(replacer.rollbackOldFiles(updater(), &failed));
+        QCOMPARE(failed, QStringList{"gone"});
+        QCOMPARE(TestFiles::read(install("Zentrovia")), QByteArray("old main"));
+        QCOMPARE(modeOf(install("Zentrovia")), 0700);
+        QVERIFY(!QFile::exists(install("readme.txt")));
+        QCOMPARE(listing(updater()), (QStringList{"Zentrovia-new", "gone-old"}));
+        QCOMPARE(listing(install()), (QStringList{"Updater", "Zentrovia"}));
+
+        // A second rollback finds only what could not be put back.
+        failed.clear();
+        QVERIFY(replacer.rollbackOldFiles(updater(), &failed));
+        QCOMPARE(failed, QStringList{"gone"});
+        QCOMPARE(TestFiles::read(install("Zentrovia")), QByteArray("old main"));
+        QFile::remove(updater("gone-old"));
+        failed.clear();
+        QVERIFY(!replacer.rollbackOldFiles(updater(), &failed));
+        QCOMPARE(failed, QStringList());
+    }
+
+    void updateThenRollback()
+    {
+        write(install("Zentrovia"), "version 3", 0755);
+        write(updater("Zentrovia-new"), "version 4", 0755);
+        write(updater("plugin-new"), "added in 4");
+        FileReplacer replacer;
+        QVERIFY(replacer.replaceNewFiles(updater()));
+        QVERIFY(replacer.rollbackOldFiles(updater()));
+        QCOMPARE(TestFiles::read(install("Zentrovia")), QByteArray("version 3"));
+        QVERIFY(!QFile::exists(install("plugin")));
+        QCOMPARE(listing(updater()), QStringList());
+        QCOMPARE(listing(install()), (QStringList{"Updater", "Zentrovia"}));
+    }
+};
+
+ZENTRO_TEST_MAIN(TestFileReplacer)
+
+#include "tst_filereplacer.moc"

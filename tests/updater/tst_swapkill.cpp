@@ -1,0 +1,175 @@
+#include "filereplacer.h"
+#include "testenvironment.h"
+#include "testfiles.h"
+
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+// A file of the installation, its content before and after the update.
+struct Swapped
+{
+    QString name;
+    QByteArray before; // null: not installed before the update
+    QByteArray after;
+};
+
+const QList<Swapped> kFiles = {
+    {"Zentrovia", "old main program", "new main program"},
+    {"plugin", QByteArray(), "added by the update"},
+    {"readme", "old readme", "new readme"},
+};
+
+} // namespace
+
+// The process that replaces the waiting files is killed right after each of its steps in
+// turn; whatever the moment, both the installed and the new content of every file survive
+// under names that the next run finds, no "-new" file ever holds old content, and the next
+// run completes the replacement exactly as an uninterrupted one.
+class TestSwapKill : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir* m_pRoot = nullptr;
+
+    QString install(const QString& strName) const { return m_pRoot->filePath(strName); }
+    QString updater(const QString& strName = QString()) const
+    {
+        return m_pRoot->filePath("Updater" + (strName.isEmpty() ? QString() : "/" + strName));
+    }
+
+    void write(const QString& strPath, const QByteArray& data)
+    {
+        QFile file(strPath);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(data);
+    }
+
+    // The installation before run 2: new files waiting, backups of an earlier update.
+    void setUp()
+    {
+        delete m_pRoot;
+        m_pRoot = new QTemporaryDir;
+        QVERIFY(QDir().mkpath(updater()));
+        for (const Swapped& file : kFiles) {
+            if (!file.before.isNull())
+                write(install(file.name), file.before);
+            write(updater(file.name + "-new"), file.after);
+        }
+        write(updater("Zentrovia-old"), "main program two updates ago");
+        write(updater("readme-added"), QByteArray()); // the update before added it
+    }
+
+    struct Run
+    {
+        bool killed = false;
+        int exitCode = -1;
+        int steps = 0;
+    };
+
+    Run replace(int nKillAfter)
+    {
+        QProcess process;
+        process.start(QStringLiteral(SWAPSTEPPER_BINARY), {updater(), QString::number(nKillAfter)});
+        Run run;
+        if (!process.waitForFinished(20000))
+            return run;
+        run.killed = process.exitStatus() == QProcess::CrashExit;
+        run.exitCode = process.exitCode();
+        const QByteArray output = process.readAllStandardOutput();
+        const int nAt = output.lastIndexOf("steps ");
+        run.steps = nAt >= 0 ? output.mid(nAt + 6).trimmed().toInt() : output.count('\n');
+        return run;
+    }
+
+    QStringList contentsHolding(const QByteArray& content, const QStringList& paths) const
+    {
+        QStringList holders;
+        for (const QString& strPath : paths) {
+            if (QFile::exists(strPath) && TestFiles::read(strPath) == content)
+                holders << strPath;
+        }
+        return holders;
+    }
+
+    void checkNothingLost(int nStep)
+    {
+        for (const Swapped& file : kFiles) {
+            const QString strNew = updater(file.name + "-new");
+            QVERIFY2(contentsHolding(file.after, {install(file.name), strNew}).size() >= 1,
+                     qPrintable(QString("%1: new content lost after step %2").arg(file.name).arg(nStep)));
+            if (QFile::exists(strNew))
+                QVERIFY2(TestFiles::read(strNew) == file.after,
+                         qPrintable(QString("%1-new holds other content after step %2").arg(file.name).arg(nStep)));
+            if (!file.before.isNull()) {
+                const QStringList places{install(file.name), updater(file.name + "-old.pending"), updater(file.name + "-old")};
+                QVERIFY2(!contentsHolding(file.before, places).isEmpty(),
+                         qPrintable(QString("%1: installed content lost after step %2").arg(file.name).arg(nStep)));
+            }
+        }
+    }
+
+    void checkCompleted()
+    {
+        for (const Swapped& file : kFiles) {
+            QCOMPARE(TestFiles::read(install(file.name)), file.after);
+            QVERIFY(!QFile::exists(updater(file.name + "-new")));
+            if (file.before.isNull()) {
+                QVERIFY(QFile::exists(updater(file.name + "-added")));
+                QVERIFY(!QFile::exists(updater(file.name + "-old")));
+            } else {
+                QCOMPARE(TestFiles::read(updater(file.name + "-old")), file.before);
+                QVERIFY(!QFile::exists(updater(file.name + "-added")));
+            }
+        }
+        const QStringList left = QDir(updater()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        QCOMPARE(left, (QStringList{"Zentrovia-old", "plugin-added", "readme-old"}));
+    }
+
+private slots:
+    void cleanupTestCase()
+    {
+        delete m_pRoot;
+    }
+
+    void killedAfterEachStep()
+    {
+        setUp();
+        const Run whole = replace(0);
+        QVERIFY(!whole.killed);
+        QCOMPARE(whole.exitCode, 0);
+        QCOMPARE(whole.steps, 13); // four for each file, one more where an old "-added" goes
+        checkCompleted();
+
+        for (int nStep = 1; nStep <= whole.steps; ++nStep) {
+            setUp();
+            const Run killed = replace(nStep);
+            QVERIFY2(killed.killed, qPrintable(QString("step %1").arg(nStep)));
+            checkNothingLost(nStep);
+            if (QTest::currentTestFailed())
+                return;
+
+            // The next run takes up where the killed one stopped.
+            const Run next = replace(0);
+            QVERIFY(!next.killed);
+            QCOMPARE(next.exitCode, 0);
+            checkCompleted();
+            if (QTest::currentTestFailed())
+                return;
+
+            // And the rollback finds the backups that an uninterrupted run leaves.
+            FileReplacer replacer;
+            QVERIFY(replacer.rollbackOldFiles(updater()));
+            for (const Swapped& file : kFiles) {
+                QCOMPARE(QFile::exists(install(file.name)), !file.before.isNull());
+                if (!file.before.isNull())
+                    QCOMPARE(TestFiles::read(install(file.name)), file.before);
+            }
+        }
+    }
+};
+
+ZENTRO_TEST_MAIN(TestSwapKill)
+
+#include "tst_swapkill.moc"

@@ -1,0 +1,506 @@
+#include "testenvironment.h"
+#include "testfiles.h"
+#include "testhttpserver.h"
+
+#include <private/qzipwriter_p.h>
+
+#include <QBuffer>
+#include <QNetworkDatagram>
+#include <QProcess>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include <algorithm>
+#include <csignal>
+
+namespace {
+
+constexpr quint16 kUpdaterPort = 19681;
+constexpr quint16 kMainProgramPort = 19682;
+
+// The texts of the Updater log's entries.
+QStringList logEntries(const QByteArray& log)
+{
+    static const QRegularExpression header(QStringLiteral("\n======= \\[[0-9: -]+\\] =======\n"));
+    QStringList entries = QString::fromUtf8(log).split(header);
+    if (!entries.isEmpty() && entries.first().isEmpty())
+        entries.removeFirst();
+    return entries;
+}
+
+// A copy of the installation (build/bin) in a temporary folder, in which the stand-in
+// program takes the place of the main program and of any other program it is to play.
+class Installation
+{
+public:
+    Installation()
+    {
+        const QDir bin(QStringLiteral(ZENTRO_BIN_DIR));
+        m_bReady = m_dir.isValid() && QDir().mkpath(updaterDir())
+            && QFile::copy(bin.filePath("Updater/Updater"), updaterDir() + "/Updater")
+            && QFile::copy(bin.filePath("Updater/Quillane"), updaterDir() + "/Quillane")
+            && placeStandIn("Zentrovia");
+    }
+
+    bool isReady() const { return m_bReady; }
+    QString root() const { return m_dir.path(); }
+    QString updaterDir() const { return m_dir.filePath("Updater"); }
+    QString path(const QString& strRelative) const { return m_dir.filePath(strRelative); }
+    QByteArray read(const QString& strRelative) const { return TestFiles::read(path(strRelative)); }
+    bool write(const QString& strRelative, const QByteArray& data) const { return TestFiles::write(path(strRelative), data); }
+    bool exists(const QString& strRelative) const { return QFile::exists(path(strRelative)); }
+
+    // The stand-in as the program strName of the installation folder.
+    bool placeStandIn(const QString& strName) const
+    {
+        QFile::remove(path(strName));
+        return QFile::copy(QStringLiteral(STANDIN_BINARY), path(strName))
+            && QFile::setPermissions(path(strName), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // What the stand-ins of the installation folder recorded.
+    QByteArray starts() const { return read("starts.txt").replace("<missing>", ""); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_bReady = false;
+};
+
+QByteArray standInVersion(const QByteArray& version)
+{
+    // Data after the program's end does not change what it does.
+    return TestFiles::read(QStringLiteral(STANDIN_BINARY)) + "\nversion " + version + "\n";
+}
+
+} // namespace
+
+// Whole update cycles of the installed Updater from a copy of the installation, inside
+// private namespaces: the update server is a local test server, the main program is a
+// stand-in that records its starts and its end, and its end of the update channel is played
+// by this test, which ends the stand-in when it agrees, as the main program quits.
+class TestUpdateCycle : public QObject
+{
+    Q_OBJECT
+
+    TestHttpServer m_server;
+    QUdpSocket m_mainProgram;
+    QTemporaryDir m_tmp;
+    int m_nQuestions = 0;
+    bool m_bAgree = true;
+    qint64 m_nMainPid = 0; // the running stand-in of the main program
+
+    QString url(const QString& strPath) const { return m_server.url(strPath).toString(); }
+
+    QByteArray conf(int nVersion, bool bSilent, int nStartTime = 0) const
+    {
+        return QString("{\"version\": \"%1\", \"name\": \"kept\", \"updateTime\": \"2020-01-01\", "
+                       "\"startTime\": \"%2\", \"url\": \"%3\", \"silent\": \"%4\", \"device\": \"\"}")
+            .arg(nVersion).arg(nStartTime).arg(url("/check?k=1")).arg(bSilent ? 1 : 0).toUtf8();
+    }
+
+    void offer(int nVersion, const QByteArray& zip, const QString& strName = QStringLiteral("Zentrovia"))
+    {
+        m_server.route("/check", HttpResponse::json(QString("{\"name\":\"%1\",\"comment\":\"\",\"device\":\"\","
+                                                           "\"url\":\"%2\",\"version\":%3,\"hash\":%4}")
+                                                       .arg(strName, url("/update.zip"))
+                                                       .arg(nVersion)
+                                                       .arg(TestFiles::jamcrc(zip))
+                                                       .toUtf8()));
+        m_server.route("/update.zip", HttpResponse::text(200, zip, "application/zip"));
+    }
+
+    // An archive made with Info-ZIP's zip from files of a folder (their modes kept).
+    QByteArray zipOf(const QMap<QString, QByteArray>& files, const QStringList& executables = QStringList())
+    {
+        QTemporaryDir source;
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            TestFiles::write(source.filePath(it.key()), it.value());
+            QFile::setPermissions(source.filePath(it.key()), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                      | QFile::ReadOther
+                                      | (executables.contains(it.key()) ? QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther
+                                                                        : QFile::Permissions()));
+        }
+        QProcess zip;
+        zip.setWorkingDirectory(source.path());
+        zip.start("zip", QStringList{"-q", source.filePath("update.zip")} + files.keys());
+        if (!zip.waitForFinished(20000) || zip.exitCode() != 0)
+            return QByteArray();
+        return TestFiles::read(source.filePath("update.zip"));
+    }
+
+    // Starts a stand-in of the installation and waits until it has recorded its start.
+    qint64 startProgram(const Installation& installation, const QString& strName)
+    {
+        const int nBefore = installation.starts().count(strName.toUtf8() + " started");
+        qint64 nPid = 0;
+        if (!QProcess::startDetached(installation.path(strName), QStringList(), QString(), &nPid))
+            return 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (installation.starts().count(strName.toUtf8() + " started") == nBefore && clock.elapsed() < 5000)
+            QTest::qWait(10);
+        return nPid;
+    }
+
+    struct Run
+    {
+        bool finished = false;
+        int exitCode = -1;
+        QString output;
+        qint64 elapsedMs = 0;
+    };
+
+    Run runUpdater(const Installation& installation, int nTimeoutMs = 30000)
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TMPDIR", m_tmp.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QT_QUICK_BACKEND", "software");
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.setWorkingDirectory(installation.root());
+        QElapsedTimer clock;
+        clock.start();
+        process.start(installation.updaterDir() + "/Updater", QStringList());
+        Run run;
+        while (process.state() != QProcess::NotRunning && clock.elapsed() < nTimeoutMs)
+            QTest::qWait(10);
+        run.elapsedMs = clock.elapsed();
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(3000);
+        } else {
+            run.finished = process.exitStatus() == QProcess::NormalExit;
+            run.exitCode = process.exitCode();
+        }
+        run.output = QString::fromUtf8(process.readAll());
+        return run;
+    }
+
+    // Waits a moment for a start that may still be on its way. Programs started together
+    // record their starts in either order: the lines are compared sorted.
+    static QByteArrayList sorted(const QByteArray& text)
+    {
+        QByteArrayList lines = text.split('\n');
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    }
+
+    static QByteArrayList startsAfter(const Installation& installation, const QByteArray& expected)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (sorted(installation.starts()) != sorted(expected) && clock.elapsed() < 3000)
+            QTest::qWait(20);
+        QTest::qWait(200);
+        return sorted(installation.starts());
+    }
+
+    void onQuestion()
+    {
+        while (m_mainProgram.hasPendingDatagrams()) {
+            const QNetworkDatagram datagram = m_mainProgram.receiveDatagram();
+            if (++m_nQuestions != 1 || !m_bAgree)
+                continue;
+            // The main program answers and quits.
+            if (m_nMainPid > 0)
+                ::kill(pid_t(m_nMainPid), SIGTERM);
+            const QByteArray token = QJsonDocument::fromJson(datagram.data()).object().value("time").toString().toUtf8();
+            const QByteArray answer = "{\"query\":\"IsUpdated\",\"check\":\"" + token + "\"}";
+            m_mainProgram.writeDatagram(answer, QHostAddress::LocalHost, kUpdaterPort);
+            m_mainProgram.writeDatagram(answer, QHostAddress::LocalHost, kUpdaterPort);
+        }
+    }
+
+    int downloads() const
+    {
+        int n = 0;
+        for (const HttpRequest& request : m_server.requests())
+            n += request.path() == "/update.zip" ? 1 : 0;
+        return n;
+    }
+
+    // The content of the program that the process runs.
+    static QByteArray runningContent(qint64 nPid) { return TestFiles::read(QString("/proc/%1/exe").arg(nPid)); }
+
+    static qint64 runningPid(const Installation& installation, const QString& strName)
+    {
+        for (const QString& strEntry : QDir("/proc").entryList(QDir::Dirs)) {
+            if (QFile::symLinkTarget("/proc/" + strEntry + "/exe") == installation.path(strName))
+                return strEntry.toLongLong();
+        }
+        return 0;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(TestEnvironment::inPrivateNetwork());
+        QVERIFY(m_server.listen());
+        QVERIFY(m_mainProgram.bind(QHostAddress::LocalHost, kMainProgramPort));
+        connect(&m_mainProgram, &QUdpSocket::readyRead, this, &TestUpdateCycle::onQuestion);
+        QVERIFY(m_tmp.isValid());
+    }
+
+    void init()
+    {
+        m_server.clearLog();
+        m_nQuestions = 0;
+        m_bAgree = true;
+        m_nMainPid = 0;
+    }
+
+    void twoRunsUpdateTheMainProgram()
+    {
+        Installation installation;
+        QVERIFY(installation.isReady());
+        const QByteArray oldMain = installation.read("Zentrovia");
+        const QByteArray oldUpdater = installation.read("Updater/Updater");
+        const QByteArray newMain = standInVersion("4");
+        const QByteArray newUpdater = oldUpdater + "\nversion 4\n";
+        const QByteArray zip = zipOf({{"Zentrovia", newMain}, {"readme.txt", "new in 4"}, {"Updater", newUpdater}},
+                                     {"Zentrovia", "Updater"});
+        QVERIFY(!zip.isEmpty());
+        QVERIFY(installation.write("Updater/Update.conf", conf(3, false, 300)));
+        offer(4, zip);
+        m_nMainPid = startProgram(installation, "Zentrovia");
+        QVERIFY(m_nMainPid > 0);
+
+        // Run 1: asked, agreed (the main program quits), downloaded, verified, unpacked.
+        const Run first = runUpdater(installation);
+        QVERIFY2(first.finished && first.exitCode == 0, qPrintable(first.output));
+        QCOMPARE(m_nQuestions, 2);
+        QCOMPARE(downloads(), 1);
+        QCOMPARE(installation.read("Updater/Zentrovia-new"), newMain);
+        QVERIFY(QFileInfo(installation.path("Updater/Zentrovia-new")).isExecutable());
+        QCOMPARE(installation.read("Updater/readme.txt-new"), QByteArray("new in 4"));
+        QCOMPARE(installation.read("Updater/Updater-new"), newUpdater);
+        QVERIFY(!installation.exists("Updater/update.zip"));
+        QCOMPARE(QJsonDocument::fromJson(installation.read("Updater/Update.conf")).object().value("version").toString(),
+                 QStringLiteral("4"));
+        const QString strDir = installation.updaterDir();
+        QCOMPARE(logEntries(installation.read("Updater/Updatalog.txt")),
+                 (QStringList{"===== 00000", "===== 22222222", "dir1:" + strDir + "/update.zip\ndir2:" + strDir,
+                              "================Zentrovia"}));
+        // Nothing installed yet; the main program that quit runs again.
+        QCOMPARE(installation.read("Zentrovia"), oldMain);
+        // In this order: the restart comes after the end.
+        QCOMPARE(startsAfter(installation, "Zentrovia started 0\nZentrovia terminated\nZentrovia started 0\n"),
+                 sorted("Zentrovia started 0\nZentrovia terminated\nZentrovia started 0\n"));
+        QVERIFY(installation.starts().endsWith("terminated\nZentrovia started 0\n"));
+        const qint64 nRestarted = runningPid(installation, "Zentrovia");
+        QVERIFY(nRestarted > 0);
+
+        // Run 2, as the main program's start causes it: no newer version, files waiting.
+        m_server.clearLog();
+        m_nQuestions = 0;
+        const Run second = runUpdater(installation);
+        QVERIFY2(second.finished && second.exitCode == 0, qPrintable(second.output));
+        QVERIFY2(second.elapsedMs >= 1000 + 300, qPrintable(QString::number(second.elapsedMs)));
+        QCOMPARE(m_nQuestions, 0);
+        QCOMPARE(downloads(), 0);
+        QCOMPARE(installation.read("Zentrovia"), newMain);
+        QVERIFY(QFileInfo(installation.path("Zentrovia")).isExecutable());
+        QCOMPARE(installation.read("Updater/Zentrovia-old"), oldMain);
+        QCOMPARE(installation.read("readme.txt"), QByteArray("new in 4"));
+        QVERIFY(installation.exists("Updater/readme.txt-added"));
+        QVERIFY(!installation.exists("Updater/Zentrovia-new"));
+        QVERIFY(!installation.exists("Updater/readme.txt-new"));
+        // The Updater leaves its own executable to the main program.
+        QCOMPARE(installation.read("Updater/Updater-new"), newUpdater);
+        QCOMPARE(installation.read("Updater/Updater"), oldUpdater);
+
+        // Ended politely and started again: the new program runs.
+        const QByteArray expected = "Zentrovia started 0\nZentrovia terminated\nZentrovia started 0\n"
+                                    "Zentrovia terminated\nZentrovia started 0\n";
+        QCOMPARE(startsAfter(installation, expected), sorted(expected));
+        QCOMPARE(installation.starts(), expected);
+        const qint64 nNew = runningPid(installation, "Zentrovia");
+        QVERIFY(nNew > 0 && nNew != nRestarted);
+        QCOMPARE(runningContent(nNew), newMain);
+        ::kill(pid_t(nNew), SIGKILL);
+    }
+
+    void sameRunReplacement_data()
+    {
+        QTest::addColumn<int>("startTime");
+        QTest::addColumn<int>("minMs");
+        QTest::newRow("startTime 0 waits 200 ms") << 0 << 1000 + 200;
+        QTest::newRow("startTime 150 waits 200 ms") << 150 << 1000 + 200;
+        QTest::newRow("startTime 1500") << 1500 << 1000 + 1500;
+    }
+
+    void sameRunReplacement()
+    {
+        QFETCH(int, startTime);
+        QFETCH(int, minMs);
+        Installation installation;
+        QVERIFY(installation.isReady());
+        QVERIFY(installation.placeStandIn("Vostrel"));
+        const QByteArray oldProgram = installation.read("Vostrel");
+        const QByteArray newProgram = standInVersion("9");
+        QVERIFY(installation.write("Updater/Update.conf", conf(8, true, startTime)));
+        offer(9, zipOf({{"Vostrel", newProgram}}, {"Vostrel"}), "Vostrel");
+        QVERIFY(startProgram(installation, "Vostrel") > 0);
+
+        // Silent: one run downloads, unpacks, ends the program, replaces and restarts it.
+        const Run run = runUpdater(installation);
+        QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.output));
+        QVERIFY2(run.elapsedMs >= minMs, qPrintable(QString::number(run.elapsedMs)));
+        QCOMPARE(m_nQuestions, 0);
+        QCOMPARE(installation.read("Vostrel"), newProgram);
+        QCOMPARE(installation.read("Updater/Vostrel-old"), oldProgram);
+        QVERIFY(!installation.exists("Updater/Vostrel-new"));
+        const QByteArray expected = "Vostrel started 0\nVostrel terminated\nVostrel started 0\n";
+        QCOMPARE(startsAfter(installation, expected), sorted(expected));
+        QCOMPARE(installation.starts(), expected);
+        const qint64 nPid = runningPid(installation, "Vostrel");
+        QVERIFY(nPid > 0);
+        QCOMPARE(runningContent(nPid), newProgram);
+        ::kill(pid_t(nPid), SIGKILL);
+    }
+
+    void agreedUpdateRestartsTheProgramThatQuit_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("starts");
+        // An update of another program: the main program quit for it, so it is the one
+        // started again; the other program was never ended, so it is not started.
+        QTest::newRow("another program") << "Helper"
+                                         << QByteArray("Zentrovia started 0\nZentrovia terminated\nZentrovia started 0\n");
+        // Replaced in the same run: both the main program and the ended program run again.
+        QTest::newRow("replaced in the same run")
+            << "Vostrel"
+            << QByteArray("Vostrel started 0\nZentrovia started 0\nZentrovia terminated\nVostrel terminated\n"
+                          "Zentrovia started 0\nVostrel started 0\n");
+    }
+
+    void agreedUpdateRestartsTheProgramThatQuit()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, starts);
+        Installation installation;
+        QVERIFY(installation.isReady());
+        QVERIFY(installation.placeStandIn(name));
+        QVERIFY(installation.write("Updater/Update.conf", conf(3, false)));
+        offer(4, zipOf({{name, standInVersion("4")}}, {name}), name);
+        if (name == "Vostrel")
+            QVERIFY(startProgram(installation, name) > 0);
+        m_nMainPid = startProgram(installation, "Zentrovia");
+        QVERIFY(m_nMainPid > 0);
+
+        const Run run = runUpdater(installation);
+        QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.output));
+        QCOMPARE(m_nQuestions, 2);
+        QCOMPARE(startsAfter(installation, starts), sorted(starts));
+        for (const QString& strProgram : {QStringLiteral("Zentrovia"), name}) {
+            if (const qint64 nPid = runningPid(installation, strProgram))
+                ::kill(pid_t(nPid), SIGKILL);
+        }
+    }
+
+    void failedUnpackIsNotTakenUpAgain()
+    {
+        Installation installation;
+        QVERIFY(installation.isReady());
+        QVERIFY(installation.write("Updater/Update.conf", conf(3, false)));
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        {
+            QZipWriter writer(&buffer);
+            writer.addFile("Zentrovia", standInVersion("4"));
+            writer.addFile("../escaped", "outside the Updater folder");
+        }
+        const QByteArray hostile = buffer.data();
+        offer(4, hostile);
+        m_nMainPid = startProgram(installation, "Zentrovia");
+        QVERIFY(m_nMainPid > 0);
+
+        // Run 1: agreed and downloaded; the unpacking refuses the archive.
+        const Run first = runUpdater(installation);
+        QVERIFY2(first.finished && first.exitCode == 0, qPrintable(first.output));
+        QCOMPARE(m_nQuestions, 2);
+        QCOMPARE(downloads(), 1);
+        QVERIFY(!installation.exists("escaped"));
+        QVERIFY(!installation.exists("escaped-new"));
+        QVERIFY(!installation.exists("Updater/Zentrovia-new"));
+        QVERIFY(!installation.exists("Updater/update.zip"));
+        QCOMPARE(QJsonDocument::fromJson(installation.read("Updater/Update.conf")).object().value("version").toString(),
+                 QStringLiteral("3"));
+        QVERIFY(logEntries(installation.read("Updater/Updatalog.txt")).contains("unpack failed: unsafe entry name: ../escaped"));
+        const QByteArray afterFirst = "Zentrovia started 0\nZentrovia terminated\nZentrovia started 0\n";
+        QCOMPARE(startsAfter(installation, afterFirst), sorted(afterFirst));
+        QCOMPARE(installation.starts(), afterFirst);
+        m_nMainPid = runningPid(installation, "Zentrovia");
+
+        // Run 2, the same offer: the main program is not asked to quit again for it.
+        m_server.clearLog();
+        m_nQuestions = 0;
+        const Run second = runUpdater(installation);
+        QVERIFY2(second.finished && second.exitCode == 0, qPrintable(second.output));
+        QTest::qWait(300);
+        QCOMPARE(m_nQuestions, 0);
+        QCOMPARE(downloads(), 0);
+        const QString strWhy = QString("version 4 (archive %1) is not downloaded again: its archive could not be "
+                                       "unpacked (unsafe entry name: ../escaped)")
+                                   .arg(TestFiles::jamcrc(hostile));
+        QVERIFY2(second.output.contains(strWhy), qPrintable(second.output));
+        QVERIFY(logEntries(installation.read("Updater/Updatalog.txt")).contains(strWhy));
+        QCOMPARE(installation.starts(), afterFirst);
+
+        // A different archive for the version is taken up.
+        offer(4, zipOf({{"notes.txt", "fixed"}}));
+        m_server.clearLog();
+        const Run third = runUpdater(installation);
+        QVERIFY2(third.finished && third.exitCode == 0, qPrintable(third.output));
+        QCOMPARE(m_nQuestions, 2);
+        QCOMPARE(downloads(), 1);
+        QCOMPARE(installation.read("Updater/notes.txt-new"), QByteArray("fixed"));
+        QVERIFY(!installation.exists("Updater/unpackFailed.conf"));
+        if (const qint64 nPid = runningPid(installation, "Zentrovia"))
+            ::kill(pid_t(nPid), SIGKILL);
+    }
+
+    void replacementEndsOnlyTheInstallationsProgram()
+    {
+        Installation installation;
+        QVERIFY(installation.isReady());
+        QVERIFY(installation.write("Updater/Update.conf", conf(4, false)));
+        offer(4, zipOf({{"unused", "x"}}));
+        const QByteArray newMain = standInVersion("4");
+        QVERIFY(installation.write("Updater/Zentrovia-new", newMain));
+        // A file that cannot be replaced: a folder holds its name.
+        QVERIFY(QDir().mkpath(installation.path("plugins/inside")));
+        QVERIFY(installation.write("Updater/plugins-new", "new plugins"));
+        QVERIFY(installation.write("Updater/plugins-old", "backup"));
+
+        // A program of the same name from another folder.
+        Installation other;
+        QVERIFY(other.isReady());
+        const qint64 nOther = startProgram(other, "Zentrovia");
+        QVERIFY(nOther > 0);
+        QVERIFY(startProgram(installation, "Zentrovia") > 0);
+
+        const Run run = runUpdater(installation);
+        QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.output));
+        QCOMPARE(installation.read("Zentrovia"), newMain);
+        const QByteArray expected = "Zentrovia started 0\nZentrovia terminated\nZentrovia started 0\n";
+        QCOMPARE(startsAfter(installation, expected), sorted(expected));
+        QCOMPARE(installation.starts(), expected);
+        QCOMPARE(other.starts(), QByteArray("Zentrovia started 0\n"));
+        QCOMPARE(runningPid(other, "Zentrovia"), nOther);
+
+        // The file that could not be replaced still waits, its backup kept; the log says so.
+        QCOMPARE(installation.read("Updater/plugins-new"), QByteArray("new plugins"));
+        QCOMPARE(installation.read("Updater/plugins-old"), QByteArray("backup"));
+        QVERIFY(logEntries(installation.read("Updater/Updatalog.txt")).contains("not replaced, still waiting: plugins"));
+        ::kill(pid_t(nOther), SIGKILL);
+        if (const qint64 nPid = runningPid(installation, "Zentrovia"))
+            ::kill(pid_t(nPid), SIGKILL);
+    }
+};
+
+ZENTRO_TEST_MAIN(TestUpdateCycle)
+
+#include "tst_updatecycle.moc"

@@ -1,0 +1,400 @@
+#include "testenvironment.h"
+#include "testfiles.h"
+#include "zip.h"
+#include "zipresponse.h"
+
+#include <private/qzipwriter_p.h>
+
+#include <QBuffer>
+#include <QProcess>
+#include <QThread>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+// One entry of an archive that a test makes.
+struct Entry
+{
+    enum Kind { File, Folder, Link };
+    QString name;
+    QByteArray data; // a link's target
+    Kind kind = File;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Entry>)
+
+namespace {
+
+QByteArray pattern(int nSize, int nSeed)
+{
+    QByteArray data(nSize, '\0');
+    for (int i = 0; i < nSize; ++i)
+        data[i] = char((i * 131 + nSeed * 17 + i / 253) & 0xFF);
+    return data;
+}
+
+// An archive written by Qt's ZIP writer, which stores any name exactly as given.
+QByteArray archive(const QList<Entry>& entries)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QZipWriter writer(&buffer);
+    for (const Entry& entry : entries) {
+        if (entry.kind == Entry::Folder)
+            writer.addDirectory(entry.name);
+        else if (entry.kind == Entry::Link)
+            writer.addSymLink(entry.name, QString::fromUtf8(entry.data));
+        else
+            writer.addFile(entry.name, entry.data);
+    }
+    writer.close();
+    return buffer.data();
+}
+
+// Replaces an entry's name in the local and the central header by raw bytes of the same
+// length, for names that no QString encodes.
+QByteArray withRawName(QByteArray zip, const QByteArray& placeholder, const QByteArray& raw)
+{
+    Q_ASSERT(placeholder.size() == raw.size());
+    int nAt = 0;
+    while ((nAt = zip.indexOf(placeholder, nAt)) >= 0)
+        zip.replace(nAt, raw.size(), raw);
+    return zip;
+}
+
+QString modeText(const QString& strPath)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(strPath).constData(), &st) != 0)
+        return QStringLiteral("missing");
+    return QString::number(st.st_mode & 0777, 8);
+}
+
+struct Result
+{
+    bool finished = false;
+    bool success = false;
+    QString error;
+    QList<QList<int>> progress;
+    bool onMainThread = false;
+};
+
+} // namespace
+
+// The Updater's extraction of "update.zip" into "-new" files, on real files in temporary
+// folders.
+class TestZip : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_root;
+    QString m_dir;     // the Updater folder
+    QString m_outside; // a folder beside it that nothing may reach
+
+    QString zipPath() const { return m_dir + "/update.zip"; }
+
+    // What the folder holds besides the archive, by name.
+    static QStringList listing(const QString& strDir)
+    {
+        QStringList names = QDir(strDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                                   QDir::Name);
+        names.removeAll("update.zip");
+        return names;
+    }
+
+    Result unpack()
+    {
+        Result result;
+        ZipResponse* response = Zip::decompressionAsync(zipPath(), m_dir);
+        connect(response, &ZipResponse::progress, this, [&result](int nDone, int nTotal) {
+            result.progress << QList<int>{nDone, nTotal};
+        });
+        connect(response, &ZipResponse::finished, this, [&result, response](bool bSuccess) {
+            result.finished = true;
+            result.success = bSuccess;
+            result.error = response->errorString();
+            result.onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        while (!result.finished && clock.elapsed() < 20000)
+            QTest::qWait(5);
+        delete response;
+        return result;
+    }
+
+    // Unpacks the archive and expects it to fail without writing anything and to be gone.
+    void expectRefused(const QByteArray& zip, const QString& strError)
+    {
+        const QStringList before = listing(m_dir);
+        const QStringList outside = listing(m_outside);
+        QVERIFY(TestFiles::write(zipPath(), zip));
+        const Result result = unpack();
+        QVERIFY(result.finished);
+        QVERIFY(!result.success);
+        QVERIFY2(result.error.startsWith(strError), qPrintable(result.error));
+        QCOMPARE(listing(m_dir), before);
+        QCOMPARE(listing(m_outside), outside);
+        QVERIFY(!QFile::exists(zipPath()));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        m_outside = m_root.filePath("outside");
+        QVERIFY(QDir().mkpath(m_outside));
+    }
+
+    void init()
+    {
+        m_dir = m_root.filePath(QString("Updater%1").arg(QDateTime::currentMSecsSinceEpoch()));
+        QDir(m_dir).removeRecursively();
+        QVERIFY(QDir().mkpath(m_dir));
+        QDir(m_outside).removeRecursively();
+        QVERIFY(QDir().mkpath(m_outside));
+    }
+
+    void twoFilesBecomeNewFiles()
+    {
+        const QByteArray a = pattern(200000, 1), b = pattern(10, 2);
+        QVERIFY(TestFiles::write(zipPath(), archive({{"A", a}, {"B", b}})));
+        const Result result = unpack();
+        QVERIFY(result.finished);
+        QVERIFY2(result.success, qPrintable(result.error));
+        QVERIFY(result.onMainThread);
+        QCOMPARE(result.progress, (QList<QList<int>>{{1, 2}, {2, 2}}));
+        QCOMPARE(listing(m_dir), (QStringList{"A-new", "B-new"}));
+        QCOMPARE(TestFiles::read(m_dir + "/A-new"), a);
+        QCOMPARE(TestFiles::read(m_dir + "/B-new"), b);
+        QVERIFY(!QFile::exists(zipPath()));
+    }
+
+    void emptyArchive()
+    {
+        QVERIFY(TestFiles::write(zipPath(), archive({})));
+        const Result result = unpack();
+        QVERIFY(result.success);
+        QVERIFY(result.progress.isEmpty());
+        QCOMPARE(listing(m_dir), QStringList());
+        QVERIFY(!QFile::exists(zipPath()));
+    }
+
+    void foldersAndLinksProduceNothing()
+    {
+        QVERIFY(TestFiles::write(zipPath(), archive({{"docs", {}, Entry::Folder}, {"A", "a"}, {"L", "/etc/passwd", Entry::Link}})));
+        const Result result = unpack();
+        QVERIFY2(result.success, qPrintable(result.error));
+        QCOMPARE(result.progress, (QList<QList<int>>{{1, 3}, {2, 3}, {3, 3}}));
+        QCOMPARE(listing(m_dir), QStringList{"A-new"});
+    }
+
+    void utf8NamesAndStoredEntries()
+    {
+        // Info-ZIP's zip, storing without compression, names in UTF-8.
+        QTemporaryDir source;
+        QVERIFY(TestFiles::write(source.filePath("升级说明.txt"), "说明"));
+        QVERIFY(TestFiles::write(source.filePath("data.bin"), pattern(70000, 3)));
+        QProcess zip;
+        zip.setWorkingDirectory(source.path());
+        zip.start("zip", {"-q", "-0", zipPath(), "升级说明.txt", "data.bin"});
+        QVERIFY(zip.waitForFinished(10000) && zip.exitCode() == 0);
+        const Result result = unpack();
+        QVERIFY2(result.success, qPrintable(result.error));
+        QCOMPARE(listing(m_dir), (QStringList{"data.bin-new", "升级说明.txt-new"}));
+        QCOMPARE(TestFiles::read(m_dir + "/升级说明.txt-new"), QByteArray("说明"));
+        QCOMPARE(TestFiles::read(m_dir + "/data.bin-new"), pattern(70000, 3));
+    }
+
+    void permissionBitsAreKept()
+    {
+        QTemporaryDir source;
+        QVERIFY(TestFiles::write(source.filePath("Vostrel"), pattern(5000, 4)));
+        QVERIFY(TestFiles::write(source.filePath("notes.txt"), "notes"));
+        QVERIFY(::chmod(QFile::encodeName(source.filePath("Vostrel")).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(source.filePath("notes.txt")).constData(), 0640) == 0);
+        QProcess zip;
+        zip.setWorkingDirectory(source.path());
+        zip.start("zip", {"-q", zipPath(), "Vostrel", "notes.txt"});
+        QVERIFY(zip.waitForFinished(10000) && zip.exitCode() == 0);
+
+        // As every new file, through the creation mask; the owner may always read and write.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        const Result result = unpack();
+        QVERIFY2(result.success, qPrintable(result.error));
+        QCOMPARE(modeText(m_dir + "/Vostrel-new"), QString::number((0755 & ~mask) | 0600, 8));
+        QCOMPARE(modeText(m_dir + "/notes.txt-new"), QString::number((0640 & ~mask) | 0600, 8));
+        QVERIFY(QFileInfo(m_dir + "/Vostrel-new").isExecutable());
+    }
+
+    void hostileNames_data()
+    {
+        QTest::addColumn<QList<Entry>>("entries");
+        QTest::addColumn<QString>("error");
+        const Entry good{"good", "fine"};
+        const QString unsafe = QStringLiteral("unsafe entry name");
+        QTest::newRow("parent folder") << QList<Entry>{good, {"../evil", "x"}} << unsafe;
+        QTest::newRow("parent folder inside") << QList<Entry>{good, {"a/../../evil", "x"}} << unsafe;
+        QTest::newRow("parent folder, empty entry") << QList<Entry>{good, {"../evil", ""}} << unsafe;
+        QTest::newRow("absolute") << QList<Entry>{good, {m_root.filePath("outside/evil"), "x"}} << unsafe;
+        QTest::newRow("absolute, empty entry") << QList<Entry>{good, {"/tmp/evil", ""}} << unsafe;
+        QTest::newRow("current folder") << QList<Entry>{good, {"./evil", "x"}} << unsafe;
+        QTest::newRow("dot element") << QList<Entry>{good, {"a/./evil", "x"}} << unsafe;
+        QTest::newRow("only dots") << QList<Entry>{good, {"..", "x"}} << unsafe;
+        QTest::newRow("backslash") << QList<Entry>{good, {"..\\evil", "x"}} << unsafe;
+        QTest::newRow("backslash in a name") << QList<Entry>{good, {"a\\b", "x"}} << unsafe;
+        QTest::newRow("NUL") << QList<Entry>{good, {QStringLiteral("evil") + QChar(0) + "x", "x"}} << unsafe;
+        QTest::newRow("empty name") << QList<Entry>{good, {"", "x"}} << unsafe;
+        QTest::newRow("empty element") << QList<Entry>{good, {"a//b", "x"}} << unsafe;
+        QTest::newRow("folder leading out") << QList<Entry>{good, {"../up", {}, Entry::Folder}} << unsafe;
+        QTest::newRow("link leading out") << QList<Entry>{good, {"../link", "/etc", Entry::Link}} << unsafe;
+        QTest::newRow("file in a folder") << QList<Entry>{good, {"sub", {}, Entry::Folder}, {"sub/evil", "x"}}
+                                          << QStringLiteral("entry inside a folder");
+        QTest::newRow("stored twice") << QList<Entry>{good, {"twice", "1"}, {"twice", "2"}}
+                                      << QStringLiteral("entry stored twice");
+    }
+
+    void hostileNames()
+    {
+        QFETCH(QList<Entry>, entries);
+        QFETCH(QString, error);
+        expectRefused(archive(entries), error);
+        QVERIFY(!QFile::exists(m_root.filePath("evil")));
+        QVERIFY(!QFile::exists("/tmp/evil"));
+    }
+
+    void nameThatIsNotUtf8()
+    {
+        expectRefused(withRawName(archive({{"good", "fine"}, {"@@@@", "x"}}), "@@@@", "a\xff\xfe" "b"),
+                      QStringLiteral("unsafe entry name"));
+    }
+
+    void plantedLinksAreNotFollowed()
+    {
+        // A link where a "-new" file is written, and a link posing as a folder.
+        QVERIFY(TestFiles::write(m_outside + "/victim", "precious"));
+        QVERIFY(QFile::link(m_outside + "/victim", m_dir + "/A-new"));
+        QVERIFY(QFile::link(m_outside, m_dir + "/sub"));
+        QVERIFY(TestFiles::write(zipPath(), archive({{"A", "new content"}})));
+        const Result result = unpack();
+        QVERIFY2(result.success, qPrintable(result.error));
+        QCOMPARE(TestFiles::read(m_outside + "/victim"), QByteArray("precious"));
+        QVERIFY(!QFileInfo(m_dir + "/A-new").isSymLink());
+        QCOMPARE(TestFiles::read(m_dir + "/A-new"), QByteArray("new content"));
+
+        expectRefused(archive({{"sub/victim", "overwritten"}}), QStringLiteral("entry inside a folder"));
+        QCOMPARE(TestFiles::read(m_outside + "/victim"), QByteArray("precious"));
+    }
+
+    void damagedArchives_data()
+    {
+        QTest::addColumn<QByteArray>("zip");
+        QTest::addColumn<QString>("error");
+        const QByteArray a = pattern(300000, 5);
+        const QByteArray good = archive({{"first", pattern(1000, 6)}, {"A", a}, {"last", "z"}});
+        const QString notZip = QStringLiteral("not a ZIP archive, or a truncated one");
+        QTest::newRow("empty file") << QByteArray() << notZip;
+        QTest::newRow("not an archive") << QByteArray("PK\x03\x04 but nothing else follows") << notZip;
+        QTest::newRow("cut short") << good.left(good.size() - 40) << notZip;
+        QTest::newRow("cut in the data") << good.left(good.size() / 2) + good.right(200) << notZip;
+        QTest::newRow("end record only") << good.right(22) << notZip;
+
+        // One byte of A's compressed data changed: the sizes still match, the content not.
+        QByteArray changed = good;
+        const int nLocalA = good.indexOf(QByteArray("PK\x03\x04", 4), 4);
+        QCOMPARE(good.mid(nLocalA + 30, 1), QByteArray("A"));
+        changed[nLocalA + 31 + 500] = char(changed[nLocalA + 31 + 500] ^ 0x55);
+        QTest::newRow("damaged entry") << changed << QStringLiteral("damaged entry: A");
+
+        // A's recorded size no longer matches what its data holds.
+        QByteArray wrongSize = good;
+        const int nCentralA = good.indexOf(QByteArray("PK\x01\x02", 4), good.indexOf(QByteArray("PK\x01\x02", 4)) + 4);
+        QCOMPARE(good.mid(nCentralA + 46, 1), QByteArray("A"));
+        wrongSize[nCentralA + 24] = char(wrongSize[nCentralA + 24] ^ 0x01);
+        QTest::newRow("wrong size") << wrongSize << QStringLiteral("damaged entry: A");
+    }
+
+    void damagedArchives()
+    {
+        QFETCH(QByteArray, zip);
+        QFETCH(QString, error);
+        // What an earlier run left waiting stays as it was.
+        QVERIFY(TestFiles::write(m_dir + "/first-new", "waiting from before"));
+        expectRefused(zip, error);
+        QCOMPARE(TestFiles::read(m_dir + "/first-new"), QByteArray("waiting from before"));
+    }
+
+    void missingArchive()
+    {
+        const Result result = unpack();
+        QVERIFY(!result.success);
+        QCOMPARE(result.error, QStringLiteral("cannot open the archive"));
+    }
+
+    void failedWriteLeavesNothing()
+    {
+        // The target of the second file cannot be created: a folder holds its name.
+        QVERIFY(QDir().mkpath(m_dir + "/B-new/inside"));
+        QVERIFY(TestFiles::write(zipPath(), archive({{"A", "a"}, {"B", "b"}})));
+        const Result result = unpack();
+        QVERIFY(!result.success);
+        QVERIFY2(result.error.startsWith("cannot"), qPrintable(result.error));
+        QCOMPARE(listing(m_dir), QStringList{"B-new"});
+    }
+
+    void safeEntryNames_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<bool>("safe");
+        QTest::newRow("plain") << QByteArray("Zentrovia") << false << true;
+        QTest::newRow("with dots") << QByteArray("lib.so.5") << false << true;
+        QTest::newRow("dots inside") << QByteArray("a..b") << false << true;
+        QTest::newRow("folder") << QByteArray("docs/") << true << true;
+        QTest::newRow("nested") << QByteArray("a/b") << false << true;
+        QTest::newRow("file with slash at the end") << QByteArray("docs/") << false << false;
+        QTest::newRow("folder with two slashes") << QByteArray("docs//") << true << false;
+        QTest::newRow("hidden") << QByteArray(".hidden") << false << false;
+        QTest::newRow("parent") << QByteArray("a/..") << false << false;
+        QTest::newRow("absolute") << QByteArray("/a") << false << false;
+        QTest::newRow("NUL") << QByteArray("a\0b", 3) << false << false;
+        QTest::newRow("backslash") << QByteArray("a\\b") << false << false;
+        QTest::newRow("empty") << QByteArray() << false << false;
+    }
+
+    void safeEntryNames()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, folder);
+        QFETCH(bool, safe);
+        QCOMPARE(Zip::isSafeEntryName(name, folder), safe);
+    }
+
+    void compressedArchiveUnpacksAgain()
+    {
+        QTemporaryDir source;
+        QVERIFY(TestFiles::write(source.filePath("one"), pattern(4000, 7)));
+        QVERIFY(TestFiles::write(source.filePath("two"), "2"));
+        ZipResponse* response = Zip::compressAsync(source.path(), {"one", source.filePath("two"), "absent"}, zipPath());
+        QSignalSpy finished(response, &ZipResponse::finished);
+        QSignalSpy progress(response, &ZipResponse::progress);
+        QTRY_COMPARE(finished.count(), 1);
+        QVERIFY(finished.first().first().toBool());
+        QCOMPARE(progress.count(), 3);
+        delete response;
+
+        const Result result = unpack();
+        QVERIFY2(result.success, qPrintable(result.error));
+        QCOMPARE(listing(m_dir), (QStringList{"one-new", "two-new"}));
+        QCOMPARE(TestFiles::read(m_dir + "/one-new"), pattern(4000, 7));
+    }
+};
+
+ZENTRO_TEST_MAIN(TestZip)
+
+#include "tst_zip.moc"

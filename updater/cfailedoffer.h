@@ -1,0 +1,24 @@
+#ifndef CFAILEDOFFER_H
+#define CFAILEDOFFER_H
+
+#include <QString>
+
+// The offer (version and archive checksum) whose archive could not be unpacked, kept in
+// "unpackFailed.conf" of the Updater folder. The same archive would fail again, so that
+// offer is not taken up again: the main program is not asked to quit for it at every start.
+// A different version or archive is taken up as usual.
+class CFailedOffer
+{
+public:
+    static bool matches(const QString& dir, quint32 nVersion, quint32 nHash);
+    // Records the offer with the reason; false when the file could not be written.
+    static bool record(const QString& dir, quint32 nVersion, quint32 nHash, const QString& strReason);
+    static void clear(const QString& dir);
+    // The reason recorded with the offer.
+    static QString reason(const QString& dir);
+
+private:
+    static QString path(const QString& dir);
+};
+
+#endif

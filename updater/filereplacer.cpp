@@ -1,0 +1,373 @@
+#include "filereplacer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 kCopyBlock = 1 << 20;
+
+QString parentOf(const QString& path)
+{
+    return path.left(path.lastIndexOf(QLatin1Char('/')));
+}
+
+QString nameOf(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+bool exists(const QString& path)
+{
+    return QFileInfo::exists(path);
+}
+
+// The permission bits of path (without set-id and sticky bits); -1 when it cannot be read.
+int modeOf(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 0777);
+}
+
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool renameOver(const QString& from, const QString& to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Exchanges the two names in one step; false (errno set) where the file system cannot.
+bool exchangeNames(const QString& first, const QString& second)
+{
+    return ::renameat2(AT_FDCWD, QFile::encodeName(first).constData(), AT_FDCWD,
+                       QFile::encodeName(second).constData(), RENAME_EXCHANGE)
+        == 0;
+}
+
+bool removeFile(const QString& path)
+{
+    return ::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT;
+}
+
+// Writes a complete copy of source (an empty file for an empty source path) into a new
+// hidden file of folder, with the permission bits nMode, flushed to the disk. Returns its
+// path, or an empty text when anything failed (nothing is then left behind). The new name is
+// created exclusively, so a link planted in the folder is never written through.
+QString copyToTemporary(const QString& source, const QString& folder, const QString& strBase, int nMode)
+{
+    QFile in(source);
+    if (!source.isEmpty() && !in.open(QIODevice::ReadOnly))
+        return QString();
+    QTemporaryFile out(folder + QStringLiteral("/.") + strBase + QStringLiteral(".XXXXXX"));
+    if (!out.open())
+        return QString();
+    QByteArray block;
+    while (in.isOpen()) {
+        block = in.read(kCopyBlock);
+        if (block.isEmpty()) {
+            if (in.error() != QFileDevice::NoError || !in.atEnd())
+                return QString();
+            break;
+        }
+        if (out.write(block) != block.size())
+            return QString();
+    }
+    if (!out.flush() || ::fchmod(out.handle(), mode_t(nMode)) != 0 || ::fsync(out.handle()) != 0)
+        return QString();
+    out.setAutoRemove(false);
+    const QString path = out.fileName();
+    out.close();
+    return path;
+}
+
+bool sameContent(const QString& first, const QString& second)
+{
+    QFile a(first), b(second);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
+        return false;
+    for (;;) {
+        const QByteArray blockA = a.read(kCopyBlock);
+        const QByteArray blockB = b.read(kCopyBlock);
+        if (blockA != blockB)
+            return false;
+        if (blockA.isEmpty())
+            return a.error() == QFileDevice::NoError && b.error() == QFileDevice::NoError;
+    }
+}
+
+void listWithSuffix(const QString& dir, const char* pszSuffix, QStringList& out)
+{
+    out = QDir(dir).entryList({QStringLiteral("*") + QLatin1String(pszSuffix)},
+                              QDir::Files | QDir::Readable | QDir::NoSymLinks, QDir::Name);
+}
+
+QString stem(const QString& strName, const char* pszSuffix)
+{
+    return strName.left(strName.lastIndexOf(QLatin1String(pszSuffix)));
+}
+
+} // namespace
+
+void FileReplacer::listNewFiles(const QString& dir, QStringList& out)
+{
+    listWithSuffix(dir, kNewSuffix, out);
+}
+
+void FileReplacer::listOldFiles(const QString& dir, QStringList& out)
+{
+    listWithSuffix(dir, kOldSuffix, out);
+}
+
+bool FileReplacer::hasNewFiles(const QString& dir)
+{
+    QStringList names;
+    listNewFiles(dir, names);
+    return !names.isEmpty();
+}
+
+bool FileReplacer::hasPendingUpdate(const QString& dir)
+{
+    QStringList names;
+    listNewFiles(dir, names);
+    names.removeAll(QLatin1String(kUpdaterImage) + QLatin1String(kNewSuffix));
+    return !names.isEmpty();
+}
+
+bool FileReplacer::installFile(const QString& source, const QString& target)
+{
+    int nMode = modeOf(source);
+    if (nMode < 0 || !QFileInfo(source).isFile())
+        return false;
+    const int nTargetMode = modeOf(target);
+    if (nTargetMode >= 0)
+        nMode |= nTargetMode & 0111;
+    const QString folder = parentOf(target);
+    const QString temporary = copyToTemporary(source, folder, nameOf(target), nMode);
+    if (temporary.isEmpty())
+        return false;
+    if (!renameOver(temporary, target)) {
+        removeFile(temporary);
+        return false;
+    }
+    syncFolder(folder);
+    return true;
+}
+
+bool FileReplacer::swapFileContents(const QString& first, const QString& second)
+{
+    if (!QFileInfo(first).isFile())
+        return false;
+    if (!exists(second))
+        return installFile(first, second);
+    if (!QFileInfo(second).isFile())
+        return false;
+
+    if (exchangeNames(first, second)) {
+        syncFolder(parentOf(first));
+        syncFolder(parentOf(second));
+        return true;
+    }
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+
+    // Different file systems: complete copies beside both files first, then the two
+    // replacements; a failed second one undoes the first.
+    const int nFirstMode = modeOf(first);
+    const int nSecondMode = modeOf(second);
+    const QString toFirst = copyToTemporary(second, parentOf(first), nameOf(first), nSecondMode);
+    const QString toSecond = toFirst.isEmpty()
+        ? QString()
+        : copyToTemporary(first, parentOf(second), nameOf(second), nFirstMode);
+    if (toFirst.isEmpty() || toSecond.isEmpty()) {
+        removeFile(toFirst);
+        removeFile(toSecond);
+        return false;
+    }
+    if (!renameOver(toSecond, second)) {
+        removeFile(toFirst);
+        removeFile(toSecond);
+        return false;
+    }
+    if (!renameOver(toFirst, first)) {
+        // second now holds first's content; its own is in toFirst.
+        if (!installFile(toFirst, second))
+            return false; // both contents still exist: first's in first, second's in toFirst
+        removeFile(toFirst);
+        return false;
+    }
+    syncFolder(parentOf(first));
+    syncFolder(parentOf(second));
+    return true;
+}
+
+bool FileReplacer::swapFiles(const QString& first, const QString& second)
+{
+    if (!exists(first) || !exists(second))
+        return false;
+    return swapFileContents(first, second);
+}
+
+void FileReplacer::stepDone(Step, const QString&)
+{
+}
+
+void FileReplacer::commitBackup(const QString& dir, const QString& strName, bool bAdded)
+{
+    const QString base = dir + QLatin1Char('/') + strName;
+    const QString strFinal = base + QLatin1String(bAdded ? kAddedSuffix : kOldSuffix);
+    const QString strOther = base + QLatin1String(bAdded ? kOldSuffix : kAddedSuffix);
+    // The other kind goes first: a kill between the two steps leaves the pending backup,
+    // which the next run commits.
+    if (exists(strOther) && removeFile(strOther))
+        stepDone(Step::OtherBackupRemoved, strName);
+    if (renameOver(strFinal + QLatin1String(kPendingSuffix), strFinal)) {
+        syncFolder(dir);
+        stepDone(Step::BackupCommitted, strName);
+    }
+}
+
+bool FileReplacer::recoverPending(const QString& dir, const QString& parent, const QString& strName)
+{
+    const QString base = dir + QLatin1Char('/') + strName;
+    const QString strNew = base + QLatin1String(kNewSuffix);
+    const QString strInstalled = parent + QLatin1Char('/') + strName;
+    for (const bool bAdded : {false, true}) {
+        const QString strPending = base + QLatin1String(bAdded ? kAddedSuffix : kOldSuffix)
+            + QLatin1String(kPendingSuffix);
+        if (!exists(strPending))
+            continue;
+        // X-new is removed only after X received its content; while it exists, X holds the
+        // new content exactly when the replacement got that far.
+        const bool bInstalled = !exists(strNew)
+            || (exists(strInstalled) && sameContent(strInstalled, strNew));
+        if (bInstalled) {
+            if (exists(strNew) && removeFile(strNew))
+                stepDone(Step::NewRemoved, strName);
+            commitBackup(dir, strName, bAdded);
+            return true;
+        }
+        removeFile(strPending);
+    }
+    return false;
+}
+
+void FileReplacer::finishInterrupted(const QString& dir)
+{
+    const QString parent = parentOf(dir);
+    const QStringList pending = QDir(dir).entryList({QStringLiteral("*") + QLatin1String(kPendingSuffix)},
+                                                    QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
+    for (const QString& strPending : pending) {
+        QString strName = stem(strPending, kPendingSuffix);
+        if (strName.endsWith(QLatin1String(kOldSuffix)))
+            strName = stem(strName, kOldSuffix);
+        else if (strName.endsWith(QLatin1String(kAddedSuffix)))
+            strName = stem(strName, kAddedSuffix);
+        else
+            continue;
+        recoverPending(dir, parent, strName);
+    }
+}
+
+bool FileReplacer::replaceOne(const QString& dir, const QString& parent, const QString& strName)
+{
+    const QString base = dir + QLatin1Char('/') + strName;
+    const QString strNew = base + QLatin1String(kNewSuffix);
+    const QString strInstalled = parent + QLatin1Char('/') + strName;
+    if (recoverPending(dir, parent, strName))
+        return true;
+
+    // 1. The installed content (or the note that there is none) as a pending backup.
+    const bool bAdded = !exists(strInstalled);
+    const QString strPending = base + QLatin1String(bAdded ? kAddedSuffix : kOldSuffix)
+        + QLatin1String(kPendingSuffix);
+    const QString backup = bAdded
+        ? copyToTemporary(QString(), dir, strName, 0600)
+        : copyToTemporary(strInstalled, dir, strName, modeOf(strInstalled));
+    if (backup.isEmpty())
+        return false;
+    if (!renameOver(backup, strPending)) {
+        removeFile(backup);
+        return false;
+    }
+    syncFolder(dir);
+    stepDone(Step::BackupWritten, strName);
+
+    // 2. X receives the new content in one step.
+    if (!installFile(strNew, strInstalled)) {
+        removeFile(strPending);
+        return false;
+    }
+    stepDone(Step::Installed, strName);
+
+    // 3. The new content now lives in X only; 4. and 5. the backup becomes X-old (X-added).
+    if (removeFile(strNew)) {
+        syncFolder(dir);
+        stepDone(Step::NewRemoved, strName);
+    }
+    commitBackup(dir, strName, bAdded);
+    return true;
+}
+
+bool FileReplacer::replaceNewFiles(const QString& dir, QStringList* pFailed)
+{
+    const QString parent = parentOf(dir);
+    finishInterrupted(dir);
+    QStringList names;
+    listNewFiles(dir, names);
+    for (const QString& strEntry : qAsConst(names)) {
+        const QString strName = stem(strEntry, kNewSuffix);
+        if (strName == QLatin1String(kUpdaterImage))
+            continue;
+        if (!replaceOne(dir, parent, strName) && pFailed)
+            pFailed->append(strName);
+    }
+    return !names.isEmpty();
+}
+
+bool FileReplacer::rollbackOldFiles(const QString& dir, QStringList* pFailed)
+{
+    const QString parent = parentOf(dir);
+    finishInterrupted(dir);
+    QStringList oldNames;
+    listOldFiles(dir, oldNames);
+    for (const QString& strEntry : qAsConst(oldNames)) {
+        const QString strName = stem(strEntry, kOldSuffix);
+        const QString strOld = dir + QLatin1Char('/') + strEntry;
+        if (!swapFiles(strOld, parent + QLatin1Char('/') + strName) || !removeFile(strOld)) {
+            if (pFailed)
+                pFailed->append(strName);
+        }
+    }
+
+    // Files the last replacement created: the state before it had none.
+    const QStringList added = QDir(dir).entryList({QStringLiteral("*") + QLatin1String(kAddedSuffix)},
+                                                  QDir::Files | QDir::NoSymLinks, QDir::Name);
+    for (const QString& strEntry : added) {
+        const QString strName = stem(strEntry, kAddedSuffix);
+        if (!removeFile(parent + QLatin1Char('/') + strName)
+            || !removeFile(dir + QLatin1Char('/') + strEntry)) {
+            if (pFailed)
+                pFailed->append(strName);
+        }
+    }
+    syncFolder(parent);
+    syncFolder(dir);
+    return !oldNames.isEmpty() || !added.isEmpty();
+}

@@ -1,0 +1,83 @@
+#ifndef FILEREPLACER_H
+#define FILEREPLACER_H
+
+#include <QString>
+#include <QStringList>
+
+// The "-new"/"-old" file convention of the Updater folder and the file operations on it.
+//
+// X stands for the name of a file of the installation folder (the Updater folder's parent):
+// - X-new waits in the Updater folder to replace X;
+// - X-old holds the content X had before the last replacement;
+// - X-added (empty) says that the last replacement created X, which did not exist before;
+// - X-old.pending and X-added.pending are one of those two, written before X is replaced
+//   and renamed to its final name once the replacement is complete.
+// Every step keeps the installed content and the new content in a file that the next run
+// finds under a fixed name, so a process killed between any two steps loses nothing, and a
+// "-new" name only ever holds new content.
+class FileReplacer
+{
+public:
+    // The steps of the replacement of one file, in their order.
+    enum class Step {
+        BackupWritten,     // the installed content is saved as X-old.pending (or X-added.pending)
+        Installed,         // X holds the new content
+        NewRemoved,        // X-new is gone
+        OtherBackupRemoved, // the X-added (or X-old) of an earlier replacement is gone
+        BackupCommitted,   // X-old.pending is now X-old (or X-added.pending X-added)
+    };
+
+    static constexpr const char* kNewSuffix = "-new";
+    static constexpr const char* kOldSuffix = "-old";
+    static constexpr const char* kAddedSuffix = "-added";
+    static constexpr const char* kPendingSuffix = ".pending";
+    // The Updater's own executable: replaced by the main program once the Updater has ended.
+    static constexpr const char* kUpdaterImage = "Updater";
+
+    FileReplacer() = default;
+    virtual ~FileReplacer() = default;
+
+    // The names of dir's readable plain files (no links) ending in "-new", sorted by name.
+    static void listNewFiles(const QString& dir, QStringList& out);
+    // The same for "-old".
+    static void listOldFiles(const QString& dir, QStringList& out);
+    static bool hasNewFiles(const QString& dir);
+    // True when dir holds a "-new" file other than the Updater's own executable.
+    static bool hasPendingUpdate(const QString& dir);
+
+    // Exchanges the contents (with their permission bits) of two files, or copies first to
+    // second when only first exists. Both files keep their content when anything fails. On a
+    // file system that can exchange two names in one step, that is how it is done.
+    static bool swapFileContents(const QString& first, const QString& second);
+    // swapFileContents, but only when both files exist.
+    static bool swapFiles(const QString& first, const QString& second);
+    // Replaces target by a complete copy of source in one step (a copy written beside target
+    // and renamed over it); source stays as it is. The copy gets source's permission bits,
+    // plus the execute bits of the target it replaces: an installed program stays executable.
+    static bool installFile(const QString& source, const QString& target);
+
+    // Replaces every waiting file X-new of dir (the Updater folder) into dir's parent folder,
+    // keeping the installed content as X-old. The Updater's own executable is skipped. A file
+    // whose replacement fails stays waiting, and its X-old stays as it was. Returns whether
+    // dir held any "-new" file; pFailed receives the names X that could not be replaced.
+    bool replaceNewFiles(const QString& dir, QStringList* pFailed = nullptr);
+    // Puts every X-old of dir back as X of dir's parent and deletes the X-old; removes each X
+    // that an X-added says the last replacement created. Returns whether dir held any such
+    // file; pFailed receives the names X that could not be restored.
+    bool rollbackOldFiles(const QString& dir, QStringList* pFailed = nullptr);
+    // Completes or undoes replacements that a killed process left between two steps.
+    void finishInterrupted(const QString& dir);
+
+protected:
+    // Called after each step of a replacement that changed a file.
+    virtual void stepDone(Step step, const QString& strName);
+
+private:
+    bool replaceOne(const QString& dir, const QString& parent, const QString& strName);
+    // Finishes the replacement of strName when its backup is pending; true when it was
+    // complete (the backup is then committed).
+    bool recoverPending(const QString& dir, const QString& parent, const QString& strName);
+    void commitBackup(const QString& dir, const QString& strName, bool bAdded);
+};
+
+#endif

@@ -1,0 +1,40 @@
+#ifndef ZIP_H
+#define ZIP_H
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class ZipResponse;
+
+// Archive operations on a thread of Qt's global pool, read and written with Qt's ZIP classes.
+// Each operation returns at once with the response through which it reports, and starts
+// once the caller's event loop runs again (so the caller connects to the response first);
+// the caller owns the response.
+class Zip
+{
+public:
+    // Unpacks every file of the archive zip into dir under its name followed by "-new"; the
+    // archive is deleted afterwards, whatever the result. The archive must hold plain files
+    // at its top level: a truncated or damaged archive, an entry inside a folder and an entry
+    // name that could lead elsewhere fail the whole extraction, and then no "-new" file of
+    // it is left behind. Folder and link entries produce nothing.
+    static ZipResponse* decompressionAsync(const QString& zip, const QString& dir);
+    // Creates zip from the listed files, each stored under its path relative to dir.
+    static ZipResponse* compressAsync(const QString& dir, const QStringList& files, const QString& zip);
+    // Creates an empty archive.
+    static ZipResponse* compressAsync(const QString& dir, const QString& zip);
+
+    // The extraction itself, run by the calling thread with a few helper threads that
+    // inflate entries side by side, reporting progress to pResponse when given; the archive
+    // is left in place. Returns why it failed, or an empty text. Names
+    // not flagged as UTF-8 are read through the local 8-bit codec, which decompressionAsync
+    // sets to UTF-8.
+    static QString decompress(const QString& zip, const QString& dir, ZipResponse* pResponse = nullptr);
+    // Whether an entry name as stored in the archive is one the extraction accepts: not
+    // empty, relative, without "\" or NUL, without "." or ".." elements or empty elements
+    // (a folder's name ends with one "/").
+    static bool isSafeEntryName(const QByteArray& name, bool bFolder);
+};
+
+#endif

@@ -132,8 +132,6 @@ public:
     // The shown song list (the edited default songs or the search results), for its model.
     int songCount() const { return int(m_vecShowSongs.size()); }
     const SongInfo& songAt(unsigned nIndex) const;
-    // The length of the shown list that songAt reads.
-    int showSongCount() const { return int(m_vecShowSongs.size()); }
     void updateShowSongs();
     // A catalogue answer of the current query (kind 2 or 3): details of the default songs, or
     // the search results.

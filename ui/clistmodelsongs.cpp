@@ -18,7 +18,7 @@ int CListModelSongs::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid() || !m_pManager)
         return 0;
-    return m_pManager->showSongCount();
+    return m_pManager->songCount();
 }
 
 QVariant CListModelSongs::data(const QModelIndex& index, int role) const

@@ -145,6 +145,13 @@ bool MainWindowTest::tidyUp()
     if (m_pDriver) {
         if (isShown(QStringLiteral("rectConfigureArea")))
             QMetaObject::invokeMethod(frame(), "closeConfigure");
+        // The slides and fades end, however slowly a busy machine draws them.
+        const bool bSettled = QTest::qWaitFor([this] {
+            return shownDialog().isEmpty() && !isShown(QStringLiteral("rectDlgMask"))
+                   && !isShown(QStringLiteral("rectConfigureArea"));
+        }, 10000);
+        if (!bSettled)
+            qWarning("the window did not return to its page");
         settle();
     }
     if (!resetVenue())

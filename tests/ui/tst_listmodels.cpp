@@ -536,7 +536,7 @@ private slots:
     {
         CListModelSongs model;
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
-        QCOMPARE(model.rowCount(), manager()->showSongCount());
+        QCOMPARE(model.rowCount(), manager()->songCount());
         manager()->setIsDefaultSongList(!manager()->isDefaultSongList());
         manager()->setIsDefaultSongList(!manager()->isDefaultSongList());
         QCOMPARE(reset.count(), 2);

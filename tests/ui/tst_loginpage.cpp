@@ -38,12 +38,12 @@ class TestLoginPage : public MainWindowTest
     {
         QVERIFY(driver().click(QStringLiteral("pageHome/loginName")));
         settle(300);
-        QVERIFY(isShown(QStringLiteral("recUserOperate")));
+        QTRY_VERIFY(isShown(QStringLiteral("recUserOperate")));
         QVERIFY(driver().click(QStringLiteral("recUserOperate/logout")));
         settle(300);
         QVERIFY(manager()->loginAgain());
-        QVERIFY(isShown(QStringLiteral("inputDialog")));
-        QVERIFY(!isShown(QStringLiteral("recUserOperate")));
+        QTRY_VERIFY(isShown(QStringLiteral("inputDialog")));
+        QTRY_VERIFY(!isShown(QStringLiteral("recUserOperate")));
     }
 
     int loginRequests() const { return cloudMethods().count(QStringLiteral("login")); }
@@ -68,7 +68,7 @@ private slots:
     void pageAtStart()
     {
         QVERIFY(manager()->loginAgain());
-        QVERIFY(isShown(QStringLiteral("inputDialog")));
+        QTRY_VERIFY(isShown(QStringLiteral("inputDialog")));
         QVERIFY(hasFocus(QStringLiteral("userInput")));
         QCOMPARE(text(QStringLiteral("userInput")), QString());
         QCOMPARE(driver().property(QStringLiteral("inputDialog/rememberBox"), "bChecked").toBool(), false);
@@ -113,7 +113,7 @@ private slots:
         settle(200);
         QCOMPARE(tooltip(), QStringLiteral("请输入完整的登录信息"));
         QCOMPARE(loginRequests(), 0);
-        QVERIFY(isShown(QStringLiteral("inputDialog")));
+        QTRY_VERIFY(isShown(QStringLiteral("inputDialog")));
     }
 
     // The name takes 17 characters at most; a password is not cut.
@@ -158,8 +158,8 @@ private slots:
         QCOMPARE(login.query().queryItemValue(QStringLiteral("user")), QStringLiteral("admin"));
         QCOMPARE(login.query().queryItemValue(QStringLiteral("account")), QStringLiteral("623045905"));
         settle(300);
-        QVERIFY(!isShown(QStringLiteral("inputDialog")));
-        QVERIFY(isShown(QStringLiteral("pageHome/tiles")));
+        QTRY_VERIFY(!isShown(QStringLiteral("inputDialog")));
+        QTRY_VERIFY(isShown(QStringLiteral("pageHome/tiles")));
 
         // Without "记住密码" the stored login is forgotten once the page has gone.
         QCOMPARE(app()->settings()->userName, QString());
@@ -178,7 +178,7 @@ private slots:
         typeInto(QStringLiteral("accountInput"), QStringLiteral("623045905"));
         QVERIFY(driver().click(QStringLiteral("inputDialog/loginButton")));
         QTRY_COMPARE(tooltip(), QStringLiteral("用户名或密码错误"));
-        QVERIFY(isShown(QStringLiteral("inputDialog")));
+        QTRY_VERIFY(isShown(QStringLiteral("inputDialog")));
         QCOMPARE(cloudMethods(200), QStringList{QStringLiteral("login")});
     }
 
@@ -192,7 +192,7 @@ private slots:
 
         QVERIFY(driver().click(QStringLiteral("inputDialog/forgotLink")));
         settle(300);
-        QVERIFY(isShown(QStringLiteral("forgotPopup")));
+        QTRY_VERIFY(isShown(QStringLiteral("forgotPopup")));
         QVERIFY(!driver().screenshot(QStringLiteral("login forgot password")).isEmpty());
         AccessibleWalker walker(window());
         allowFrameAreas(walker);
@@ -208,21 +208,21 @@ private slots:
 
         driver().keyClick(Qt::Key_Escape);
         settle(300);
-        QVERIFY(!isShown(QStringLiteral("forgotPopup")));
+        QTRY_VERIFY(!isShown(QStringLiteral("forgotPopup")));
         QVERIFY(window()->isVisible());
-        QVERIFY(isShown(QStringLiteral("inputDialog")));
+        QTRY_VERIFY(isShown(QStringLiteral("inputDialog")));
 
         QVERIFY(driver().click(QStringLiteral("inputDialog/forgotLink")));
         settle(300);
         QVERIFY(driver().clickAt(frameItem(QStringLiteral("inputDialog")), 0.1, 0.1));
         settle(300);
-        QVERIFY(!isShown(QStringLiteral("forgotPopup")));
+        QTRY_VERIFY(!isShown(QStringLiteral("forgotPopup")));
 
         QVERIFY(driver().click(QStringLiteral("inputDialog/forgotLink")));
         settle(300);
         QVERIFY(driver().click(QStringLiteral("forgotPopup/forgotOk")));
         settle(300);
-        QVERIFY(!isShown(QStringLiteral("forgotPopup")));
+        QTRY_VERIFY(!isShown(QStringLiteral("forgotPopup")));
         QCOMPARE(loginRequests(), 0);
         // Escape on the page itself never ends the program.
         driver().keyClick(Qt::Key_Escape);

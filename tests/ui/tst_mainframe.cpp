@@ -101,12 +101,12 @@ private slots:
 
     void homeFrame()
     {
-        QVERIFY(!isShown(QStringLiteral("inputDialog")));
+        QTRY_VERIFY(!isShown(QStringLiteral("inputDialog")));
         QCOMPARE(driver().property(QStringLiteral("pageHome/homeTitle"), "text").toString(), QStringLiteral("朗梧管理系统"));
         QCOMPARE(driver().property(QStringLiteral("pageHome/loginName"), "text").toString(), QStringLiteral("王建国"));
         QCOMPARE(driver().property(QStringLiteral("pageHome/clubName"), "text").toString(), QStringLiteral("星光KTV（滨江店）"));
         QCOMPARE(driver().property(QStringLiteral("pageHome/softVersion"), "text").toString(), QStringLiteral("V2.1.87"));
-        QVERIFY(!isShown(QStringLiteral("pageHome/quitButton")));
+        QTRY_VERIFY(!isShown(QStringLiteral("pageHome/quitButton")));
         // 1024 pixels hold four tile columns.
         QCOMPARE(frameItem(QStringLiteral("pageHome/tiles"))->width(), qreal(4 * D(200)));
         QVERIFY2(imagesNotReady().isEmpty(), qPrintable(imagesNotReady().join('\n')));
@@ -152,8 +152,8 @@ private slots:
         QVERIFY(driver().click(QStringLiteral("navigator/backButton")));
         settle();
         QVERIFY(question().isEmpty());
-        QVERIFY(!configurationShown());
-        QVERIFY(isShown(QStringLiteral("pageHome/tiles")));
+        QTRY_VERIFY(!configurationShown());
+        QTRY_VERIFY(isShown(QStringLiteral("pageHome/tiles")));
         QTRY_VERIFY(cloudMethods(200).contains(QStringLiteral("init")));
         // The selection returns to the first template.
         QCOMPARE(manager()->curRoom(), 0);
@@ -189,7 +189,7 @@ private slots:
         window()->close();
         settle(300);
         QVERIFY(window()->isVisible());
-        QCOMPARE(question(), QStringLiteral("是否保存当前修改?"));
+        QTRY_COMPARE(question(), QStringLiteral("是否保存当前修改?"));
         if (button == QLatin1String("sureButton") && !failing)
             QVERIFY(!driver().screenshot(QStringLiteral("question box")).isEmpty());
         QVERIFY(answer(button));
@@ -256,7 +256,7 @@ private slots:
         QVERIFY(openModule(kSerial));
         QVERIFY(driver().click(QStringLiteral("navigator/backButton")));
         settle();
-        QVERIFY(!configurationShown());
+        QTRY_VERIFY(!configurationShown());
         m_strEdited = QStringLiteral("通用9600-%1").arg(++m_nEdits);
         manager()->setTemplateProperty(QStringLiteral("模板名称:"), m_strEdited);
         QVERIFY(manager()->isTemplateModified());
@@ -267,7 +267,7 @@ private slots:
         driver().keyClick(Qt::Key_Escape);
         settle(300);
         QVERIFY(window()->isVisible());
-        QCOMPARE(question(), QStringLiteral("是否保存当前修改?"));
+        QTRY_COMPARE(question(), QStringLiteral("是否保存当前修改?"));
         QVERIFY(answer(QStringLiteral("sureButton")));
         QVERIFY(window()->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!manager()->moduleById(kSerial)->isUploading(), 30000);
@@ -310,12 +310,12 @@ private slots:
             driver().keyClick(Qt::Key_Escape);
         }
         settle(300);
-        QCOMPARE(question(), backButton ? QStringLiteral("是否保存当前修改?")
+        QTRY_COMPARE(question(), backButton ? QStringLiteral("是否保存当前修改?")
                                         : QStringLiteral("当前配置参数已修改，是否保存?"));
         QVERIFY(answer(QStringLiteral("sureButton")));
         QTRY_VERIFY_WITH_TIMEOUT(!manager()->moduleById(kSerial)->isUploading(), 30000);
         settle();
-        QCOMPARE(!configurationShown(), left);
+        QTRY_COMPARE(!configurationShown(), left);
         QCOMPARE(manager()->isTemplateModified(), !left);
         QVERIFY(window()->isVisible());
         if (left) {
@@ -342,7 +342,7 @@ private slots:
         settle(300);
         QVERIFY(answer(QStringLiteral("closeButton")));
         settle();
-        QVERIFY(!configurationShown());
+        QTRY_VERIFY(!configurationShown());
         QVERIFY(!manager()->isTemplateModified());
         QCOMPARE(uploadCount(), 0);
     }
@@ -356,26 +356,26 @@ private slots:
         QTRY_COMPARE(frame()->property("uiOrentation").toInt(), 1);
         QVERIFY(openModule(kSerial));
         QQuickItem* pList = frameItem(QStringLiteral("categoryList"));
-        QCOMPARE(pList->width(), qreal(D(72)));
+        QTRY_COMPARE(pList->width(), qreal(D(72)));
         QCOMPARE(frameItem(QStringLiteral("subtypeTab"))->x(), qreal(D(72)));
 
         QVERIFY(driver().click(QStringLiteral("categoryList/row_1")));
         settle(400);
-        QCOMPARE(pList->width(), qreal(D(330)));
+        QTRY_COMPARE(pList->width(), qreal(D(330)));
         QCOMPARE(manager()->curRoom(), 1);
         QVERIFY(!driver().screenshot(QStringLiteral("portrait")).isEmpty());
 
         driver().keyClick(Qt::Key_Escape);
         settle(400);
         QVERIFY(configurationShown());
-        QCOMPARE(pList->width(), qreal(D(72)));
+        QTRY_COMPARE(pList->width(), qreal(D(72)));
         driver().keyClick(Qt::Key_Escape);
         settle();
-        QVERIFY(!configurationShown());
+        QTRY_VERIFY(!configurationShown());
 
         window()->setGeometry(before);
         QTRY_COMPARE(frame()->property("uiOrentation").toInt(), 0);
-        QCOMPARE(pList->width(), qreal(D(330)));
+        QTRY_COMPARE(pList->width(), qreal(D(330)));
     }
 
     // The add-template box: an empty name and a name that exists are refused and the box
@@ -385,7 +385,7 @@ private slots:
         QVERIFY(openModule(kSerial));
         QVERIFY(driver().click(QStringLiteral("categoryList/addButton")));
         settle(300);
-        QCOMPARE(shownDialog(), QStringLiteral("rectAddTemp"));
+        QTRY_COMPARE(shownDialog(), QStringLiteral("rectAddTemp"));
         QVERIFY(frameItem(QStringLiteral("rectAddTemp/addTempName/input"))->hasActiveFocus());
         QVERIFY(!driver().screenshot(QStringLiteral("add template")).isEmpty());
         AccessibleWalker walker(window());
@@ -399,7 +399,7 @@ private slots:
         driver().typeText(QStringLiteral("通用9600"));
         driver().keyClick(Qt::Key_Return);
         QCOMPARE(tooltip(), QStringLiteral("模板名称已经存在!"));
-        QCOMPARE(shownDialog(), QStringLiteral("rectAddTemp"));
+        QTRY_COMPARE(shownDialog(), QStringLiteral("rectAddTemp"));
         QCOMPARE(manager()->templateCount(), 4);
         dismissTooltip();
 
@@ -410,7 +410,7 @@ private slots:
         QCOMPARE(manager()->templateCount(), 5);
         QCOMPARE(manager()->templateAt(4).strName, QStringLiteral("新串口"));
         QCOMPARE(manager()->curRoom(), 4);
-        QVERIFY(shownDialog().isEmpty());
+        QTRY_VERIFY(shownDialog().isEmpty());
         QVERIFY(manager()->isTemplateModified());
         QCOMPARE(driver().property(QStringLiteral("rectAddTemp/addTempName"), "textInput").toString(), QStringLiteral("新串口"));
 
@@ -419,13 +419,13 @@ private slots:
         settle(300);
         QVERIFY(driver().click(QStringLiteral("rectAddTemp/addTempClose")));
         settle(300);
-        QVERIFY(shownDialog().isEmpty());
+        QTRY_VERIFY(shownDialog().isEmpty());
         QCOMPARE(driver().property(QStringLiteral("rectAddTemp/addTempName"), "textInput").toString(), QString());
         QVERIFY(driver().click(QStringLiteral("categoryList/addButton")));
         settle(300);
         driver().keyClick(Qt::Key_Escape);
         settle(300);
-        QVERIFY(shownDialog().isEmpty());
+        QTRY_VERIFY(shownDialog().isEmpty());
         QVERIFY(configurationShown());
         QVERIFY(window()->isVisible());
     }
@@ -438,8 +438,8 @@ private slots:
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "openUrl");
         QVERIFY(driver().click(QStringLiteral("pageHome/loginName")));
         settle(300);
-        QVERIFY(isShown(QStringLiteral("recUserOperate")));
-        QVERIFY(isShown(QStringLiteral("rectDlgMask")));
+        QTRY_VERIFY(isShown(QStringLiteral("recUserOperate")));
+        QTRY_VERIFY(isShown(QStringLiteral("rectDlgMask")));
         QVERIFY(!driver().screenshot(QStringLiteral("user menu")).isEmpty());
         AccessibleWalker walker(window());
         allowFrameAreas(walker);
@@ -451,21 +451,21 @@ private slots:
         settle(300);
         QCOMPARE(browser.urls, QList<QUrl>{CInstallationLinks::deliveredPasswordChangeUrl()});
         QCOMPARE(browser.urls.first().toString(), QStringLiteral("https://console.zentrovia.example/account/password.html"));
-        QVERIFY(!isShown(QStringLiteral("recUserOperate")));
-        QVERIFY(!isShown(QStringLiteral("rectDlgMask")));
+        QTRY_VERIFY(!isShown(QStringLiteral("recUserOperate")));
+        QTRY_VERIFY(!isShown(QStringLiteral("rectDlgMask")));
 
         QVERIFY(driver().click(QStringLiteral("pageHome/loginName")));
         settle(300);
         QVERIFY(driver().clickAt(frameItem(QStringLiteral("rectDlgMask")), 0.2, 0.8));
         settle(300);
-        QVERIFY(!isShown(QStringLiteral("recUserOperate")));
-        QVERIFY(!isShown(QStringLiteral("rectDlgMask")));
+        QTRY_VERIFY(!isShown(QStringLiteral("recUserOperate")));
+        QTRY_VERIFY(!isShown(QStringLiteral("rectDlgMask")));
 
         QVERIFY(driver().click(QStringLiteral("pageHome/loginName")));
         settle(300);
         driver().keyClick(Qt::Key_Escape);
         settle(300);
-        QVERIFY(!isShown(QStringLiteral("recUserOperate")));
+        QTRY_VERIFY(!isShown(QStringLiteral("recUserOperate")));
         QVERIFY(window()->isVisible());
         QCOMPARE(browser.urls.size(), 1);
         QVERIFY(!manager()->loginAgain());
@@ -477,7 +477,7 @@ private slots:
     {
         QVERIFY(driver().click(QStringLiteral("pageHome/languageSelector")));
         settle(300);
-        QCOMPARE(shownDialog(), QStringLiteral("comboLanguge"));
+        QTRY_COMPARE(shownDialog(), QStringLiteral("comboLanguge"));
         QCOMPARE(frameItem(QStringLiteral("rectDlgMask"))->property("color").value<QColor>(), QColor(Qt::white));
         QVERIFY(!driver().screenshot(QStringLiteral("language drop-down")).isEmpty());
         AccessibleWalker walker(window());
@@ -496,7 +496,7 @@ private slots:
         QCOMPARE(driver().property(QStringLiteral("questionBox/questionButtons"), "btnSure").toString(), QStringLiteral("Yes"));
         QTRY_VERIFY(shownDialog().isEmpty());
         settle(300);
-        QVERIFY(!isShown(QStringLiteral("rectDlgMask")));
+        QTRY_VERIFY(!isShown(QStringLiteral("rectDlgMask")));
         QCOMPARE(frameItem(QStringLiteral("rectDlgMask"))->property("color").value<QColor>(), QColor(Qt::black));
         QVERIFY(!driver().screenshot(QStringLiteral("home english")).isEmpty());
         walker.refresh();
@@ -508,7 +508,7 @@ private slots:
         settle(300);
         driver().keyClick(Qt::Key_Escape);
         settle(300);
-        QVERIFY(shownDialog().isEmpty());
+        QTRY_VERIFY(shownDialog().isEmpty());
         QVERIFY(window()->isVisible());
         QCOMPARE(manager()->language(), QStringLiteral("EN"));
 

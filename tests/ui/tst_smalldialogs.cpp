@@ -51,7 +51,7 @@ class TestSmallDialogs : public MainWindowTest
         QMetaObject::invokeMethod(frame(), "globalQuestionBox", Q_ARG(QVariant, strQuestion),
                                   Q_ARG(QVariant, QVariant::fromValue(pHandler)));
         settle(300);
-        QCOMPARE(question(), strQuestion);
+        QTRY_COMPARE(question(), strQuestion);
     }
 
     void showDialog(const QString& strName)
@@ -61,7 +61,7 @@ class TestSmallDialogs : public MainWindowTest
         else
             QMetaObject::invokeMethod(frame(), "show", Q_ARG(QVariant, QVariant::fromValue<QObject*>(frameItem(strName))));
         settle(300);
-        QCOMPARE(shownDialog(), strName);
+        QTRY_COMPARE(shownDialog(), strName);
     }
 
     QString buttonText(const char* pName) const
@@ -112,8 +112,8 @@ private slots:
             QVERIFY(answer(button));
         settle(300);
         QCOMPARE(handler.answers, QStringList{heard});
-        QVERIFY(shownDialog().isEmpty());
-        QVERIFY(!isShown(QStringLiteral("rectDlgMask")));
+        QTRY_VERIFY(shownDialog().isEmpty());
+        QTRY_VERIFY(!isShown(QStringLiteral("rectDlgMask")));
         QVERIFY(window()->isVisible());
     }
 
@@ -133,7 +133,7 @@ private slots:
         QVERIFY(AccessibleWalker::press(walker.find(QStringLiteral("是"), QAccessible::Button)));
         settle(300);
         QCOMPARE(handler.answers, QStringList{QStringLiteral("yes")});
-        QVERIFY(shownDialog().isEmpty());
+        QTRY_VERIFY(shownDialog().isEmpty());
     }
 
     // Button texts set for one question last for that question only.
@@ -181,7 +181,7 @@ private slots:
         QVERIFY(driver().click(QStringLiteral("dlgTextInput/textOk")));
         settle(300);
         QCOMPARE(handle.answers, QStringList{QStringLiteral("ok:欢迎光临星光KTV")});
-        QVERIFY(shownDialog().isEmpty());
+        QTRY_VERIFY(shownDialog().isEmpty());
 
         // "取消" and Escape close it and say so; the window stays.
         showDialog(QStringLiteral("dlgTextInput"));
@@ -191,7 +191,7 @@ private slots:
         driver().keyClick(Qt::Key_Escape);
         settle(300);
         QCOMPARE(handle.answers, (QStringList{QStringLiteral("ok:欢迎光临星光KTV"), QStringLiteral("closed"), QStringLiteral("closed")}));
-        QVERIFY(shownDialog().isEmpty());
+        QTRY_VERIFY(shownDialog().isEmpty());
         QVERIFY(window()->isVisible());
 
         // 500 characters turn the counter red and take no more.
@@ -231,7 +231,7 @@ private slots:
 
         QVERIFY(driver().click(QStringLiteral("categoryList/row_0/deviceInfoButton")));
         settle(300);
-        QCOMPARE(shownDialog(), QStringLiteral("deviceInformationBox"));
+        QTRY_COMPARE(shownDialog(), QStringLiteral("deviceInformationBox"));
         QCOMPARE(driver().property(QStringLiteral("ipBox"), "textInput").toString(), QStringLiteral("192.168.10.101"));
         QCOMPARE(driver().property(QStringLiteral("macBox"), "textInput").toString(), QStringLiteral("04:BC:87:2E:7A:11"));
         QCOMPARE(driver().property(QStringLiteral("idBox"), "textInput").toString(), QStringLiteral("623045905"));
@@ -249,7 +249,7 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("04:BC:87:2E:7A:11"));
         QTRY_COMPARE(tooltip(), QStringLiteral("文本已复制!"));
         settle(300);
-        QVERIFY(shownDialog().isEmpty());
+        QTRY_VERIFY(shownDialog().isEmpty());
 
         // The second box's row shows the second box.
         QVERIFY(driver().click(QStringLiteral("categoryList/row_1")));
@@ -260,8 +260,8 @@ private slots:
         QCOMPARE(driver().property(QStringLiteral("idBox"), "textInput").toString(), QStringLiteral("623045906"));
         QVERIFY(driver().click(QStringLiteral("deviceInformationBox/closeButton")));
         settle(300);
-        QVERIFY(shownDialog().isEmpty());
-        QVERIFY(isShown(QStringLiteral("rectConfigureArea")));
+        QTRY_VERIFY(shownDialog().isEmpty());
+        QTRY_VERIFY(isShown(QStringLiteral("rectConfigureArea")));
     }
 
     // Escape in a dialog closes that dialog and nothing else: not the configuration area,
@@ -291,15 +291,15 @@ private slots:
         showDialog(dialog);
         driver().keyClick(Qt::Key_Escape);
         settle(300);
-        QVERIFY(shownDialog().isEmpty());
-        QVERIFY(!isShown(QStringLiteral("rectDlgMask")));
+        QTRY_VERIFY(shownDialog().isEmpty());
+        QTRY_VERIFY(!isShown(QStringLiteral("rectDlgMask")));
         QVERIFY(window()->isVisible());
-        QCOMPARE(isShown(QStringLiteral("rectConfigureArea")), inModule);
+        QTRY_COMPARE(isShown(QStringLiteral("rectConfigureArea")), inModule);
         // The keyboard is back where it was: a second Escape leaves the module.
         if (inModule) {
             driver().keyClick(Qt::Key_Escape);
             settle();
-            QVERIFY(!isShown(QStringLiteral("rectConfigureArea")));
+            QTRY_VERIFY(!isShown(QStringLiteral("rectConfigureArea")));
         }
         QVERIFY(window()->isVisible());
     }

@@ -264,6 +264,31 @@ private slots:
         QTRY_VERIFY(isShown(QStringLiteral("rectConfigureArea")));
     }
 
+    // While a switch-song test runs, its time covers the window; only its stop button acts.
+    void switchSongOverlay()
+    {
+        QVERIFY(openModule(QStringLiteral("setTopBox")));
+        manager()->sendCommand(QStringLiteral("switchSongTest"), QStringLiteral("2"), false);
+        QTRY_VERIFY(isShown(QStringLiteral("switchSongOverlay")));
+        QVERIFY(manager()->switchSongProgress().startsWith(QStringLiteral("01:")));
+        // The command's tooltip lies over the button for two seconds.
+        QTRY_VERIFY_WITH_TIMEOUT(tooltip().isEmpty(), 5000);
+        QVERIFY(!driver().screenshot(QStringLiteral("switch-song test")).isEmpty());
+        AccessibleWalker walker(window());
+        allowFrameAreas(walker);
+        QVERIFY2(walker.problems().isEmpty(), qPrintable(walker.problems().join('\n')));
+        QVERIFY(walker.find(manager()->switchSongProgress(), QAccessible::StaticText).isValid());
+
+        // A click beside the box reaches nothing under it.
+        QVERIFY(driver().clickAt(frameItem(QStringLiteral("switchSongOverlay")), 0.05, 0.05));
+        settle(300);
+        QVERIFY(isShown(QStringLiteral("rectConfigureArea")));
+        QCOMPARE(manager()->currentModule(), QStringLiteral("setTopBox"));
+        QVERIFY(driver().click(QStringLiteral("stopSwitchSong")));
+        QTRY_VERIFY(!isShown(QStringLiteral("switchSongOverlay")));
+        QCOMPARE(manager()->switchSongProgress(), QString());
+    }
+
     // Escape in a dialog closes that dialog and nothing else: not the configuration area,
     // not the program.
     void escapeClosesTheDialogOnly_data()

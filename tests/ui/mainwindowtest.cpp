@@ -140,6 +140,7 @@ bool MainWindowTest::tidyUp()
     }, 20000);
     if (!bIdle)
         qWarning("an upload did not end");
+    manager()->stopSwitchSongTest();
     manager()->close();
     m_cloud.failUploads(0);
     if (m_pDriver) {

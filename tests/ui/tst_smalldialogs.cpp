@@ -284,6 +284,8 @@ private slots:
         settle(300);
         QVERIFY(isShown(QStringLiteral("rectConfigureArea")));
         QCOMPARE(manager()->currentModule(), QStringLiteral("setTopBox"));
+        // A switch every ten seconds brings a tooltip over the button for two seconds.
+        QTRY_VERIFY_WITH_TIMEOUT(tooltip().isEmpty(), 5000);
         QVERIFY(driver().click(QStringLiteral("stopSwitchSong")));
         QTRY_VERIFY(!isShown(QStringLiteral("switchSongOverlay")));
         QCOMPARE(manager()->switchSongProgress(), QString());

@@ -60,6 +60,7 @@ Item {
         navigator.tempName = configName
         imgSource = configIcon
         animSlideOut.stop()
+        rectConfigureArea.inUse = true
         animSlideIn.start()
     }
 
@@ -224,7 +225,10 @@ Item {
         to: itemRoot.width
         duration: 500
         easing.type: Easing.InQuart
-        onStopped: itemRoot.isHomePageActive = rectConfigureArea.x !== 0
+        onStopped: {
+            itemRoot.isHomePageActive = rectConfigureArea.x !== 0
+            rectConfigureArea.inUse = !itemRoot.isHomePageActive
+        }
     }
 
     HomePage {
@@ -264,10 +268,14 @@ Item {
             function onCancel() {}
         }
 
+        // From the first slide in to the end of the slide out; so a window that grows wider
+        // than the area's resting place never shows it for a moment.
+        property bool inUse: false
+
         x: 1280
         width: parent.width
         height: parent.height
-        visible: x < width
+        visible: inUse && x < width
 
         onVisibleChanged: {
             if (visible) {

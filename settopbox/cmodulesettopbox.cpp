@@ -21,14 +21,6 @@ QString translated(const char* pszText)
     return QCoreApplication::translate(kContext, pszText);
 }
 
-// A box's address is the first "|"-part of its template's comment; an offline box has the
-// text "离线" there instead.
-QString stbAddressOf(const QString& strComment)
-{
-    const int nBar = strComment.indexOf(QLatin1Char('|'));
-    return nBar < 0 ? strComment : strComment.left(nBar);
-}
-
 bool isExtendedComment(const QString& strComment)
 {
     return strComment.count(QLatin1Char('|')) >= 2;
@@ -68,7 +60,7 @@ QString composeIpConfiguration(const QJsonObject& settings)
 // fields, so that the value can be written back whatever the address looks like.
 QString defaultIpConfiguration(const QString& strIp)
 {
-    if (strIp == QStringLiteral("离线"))
+    if (Template::isOfflineAddress(strIp))
         return QStringLiteral("DHCP|||||");
     QString strValue = QStringLiteral("DHCP|") + strIp + QStringLiteral("|255.255.255.0|");
     if (!CModuleManager::isDottedIpv4(strIp))
@@ -284,21 +276,6 @@ bool CModuleSetTopBox::isAdvanced() const
     return m_pModuleManager && m_pModuleManager->isAdvancedUser();
 }
 
-int CModuleSetTopBox::templateIdByName(const QString& strModuleId, const QString& strName) const
-{
-    if (strName.isEmpty() || strName == QStringLiteral("自动") || strName == QStringLiteral("无")
-        || !m_pModuleManager)
-        return 0;
-    const CModule* pModule = m_pModuleManager->moduleById(strModuleId);
-    if (!pModule)
-        return 0;
-    for (const Template& tmpl : pModule->m_data.templates) {
-        if (tmpl.strName == strName)
-            return tmpl.nId;
-    }
-    return 0;
-}
-
 void CModuleSetTopBox::buildParamGroups(Template& tmpl, const QJsonObject& record)
 {
     tmpl.groups.resize(StbCatalogue::groupHeaders().size());
@@ -306,8 +283,7 @@ void CModuleSetTopBox::buildParamGroups(Template& tmpl, const QJsonObject& recor
     // The default network setting is guessed from the address of this box, not of whatever
     // row happens to be current when the answer arrives.
     QJsonObject settings;
-    parseSettings(settings, record.value(QLatin1String("settings")).toString(),
-                  stbAddressOf(tmpl.strComment));
+    parseSettings(settings, record.value(QLatin1String("settings")).toString(), tmpl.firstCommentField());
 
     const bool bAdvanced = isAdvanced();
     const bool bExtended = isExtendedComment(tmpl.strComment);
@@ -416,7 +392,9 @@ bool CModuleSetTopBox::writeParams(QJsonObject& entry, const std::vector<ParamGr
             break;
         case StbCatalogue::RecordTemplateId:
             entry.insert(strKey + QStringLiteral("Id"),
-                         templateIdByName(QLatin1String(row.pszList), languageIndependentChoice(strValue)));
+                         m_pModuleManager ? m_pModuleManager->templateIdByName(QLatin1String(row.pszList),
+                                                                               languageIndependentChoice(strValue))
+                                          : 0);
             break;
         case StbCatalogue::RecordNumber:
             entry.insert(strKey, strValue.toInt());

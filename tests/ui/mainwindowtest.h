@@ -30,6 +30,7 @@ protected:
     CMainApp* app() const;
     CModuleManager* manager() const;
     CloudSimulator& cloud() { return m_cloud; }
+    const CloudSimulator& cloud() const { return m_cloud; }
     QuickDriver& driver() const { return *m_pDriver; }
     QQuickWindow* window() const { return m_pDriver ? m_pDriver->window() : nullptr; }
     QmlWarningGuard& warnings() { return m_warnings; }

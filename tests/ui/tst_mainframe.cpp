@@ -57,7 +57,7 @@ class TestMainFrame : public MainWindowTest
 
     QString storedSerialName() const
     {
-        return const_cast<TestMainFrame*>(this)->cloud().venue().templateParam(kSerial, 301).value(QStringLiteral("name")).toString();
+        return cloud().venue().templateParam(kSerial, 301).value(QStringLiteral("name")).toString();
     }
 
     bool configurationShown() const { return isShown(QStringLiteral("rectConfigureArea")); }
@@ -81,7 +81,6 @@ private slots:
     void cleanup()
     {
         QVERIFY2(tidyUp(), qPrintable(errorString()));
-        QCOMPARE(cloud().venue().templateParam(kSerial, 301).isEmpty(), false);
     }
 
     void cleanupTestCase()

@@ -212,8 +212,21 @@ bool MainWindowTest::openModule(const QString& strModuleId)
         return manager()->currentModule() == strModuleId && manager()->templateCount() > 0
                && !manager()->templateAt(0).groups.empty();
     }, 10000);
-    settle();
-    return bOpened && isShown(QStringLiteral("rectConfigureArea"));
+    // The area has slid in completely, however slowly a busy machine draws.
+    const bool bSlidIn = QTest::qWaitFor([this] {
+        const QQuickItem* pArea = frameItem(QStringLiteral("rectConfigureArea"));
+        return pArea && pArea->isVisible() && pArea->x() == 0 && !frame()->property("isHomePageActive").toBool();
+    }, 10000);
+    settle(100);
+    return bOpened && bSlidIn;
+}
+
+bool MainWindowTest::waitForHomePage()
+{
+    return QTest::qWaitFor([this] {
+        const QQuickItem* pArea = frameItem(QStringLiteral("rectConfigureArea"));
+        return pArea && !pArea->isVisible() && frame()->property("isHomePageActive").toBool();
+    }, 10000);
 }
 
 QObject* MainWindowTest::frame() const

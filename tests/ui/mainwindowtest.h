@@ -59,6 +59,10 @@ protected:
 
     // The frame (MainForm), whose functions the pages call.
     QObject* frame() const;
+    // Waits until the configuration area has slid out completely (the home page has the
+    // keyboard again).
+    bool waitForHomePage();
+
     // The frame's item of that id (objectName) and whether a person sees it.
     QQuickItem* frameItem(const QString& strName) const;
     bool isShown(const QString& strName) const;

@@ -124,8 +124,7 @@ private slots:
         // A tile's accessible action opens its module as a click does.
         QVERIFY(AccessibleWalker::press(walker.find(QStringLiteral("串口模板"), QAccessible::Button)));
         QTRY_COMPARE(manager()->currentModule(), kSerial);
-        settle();
-        QVERIFY(configurationShown());
+        QTRY_VERIFY(configurationShown());
     }
 
     // A module opens from its tile and, unmodified, closes without a question; leaving it
@@ -254,8 +253,7 @@ private slots:
         // Back home from the module; the edited copy stays the manager's.
         QVERIFY(openModule(kSerial));
         QVERIFY(driver().click(QStringLiteral("navigator/backButton")));
-        settle();
-        QTRY_VERIFY(!configurationShown());
+        QVERIFY(waitForHomePage());
         m_strEdited = QStringLiteral("通用9600-%1").arg(++m_nEdits);
         manager()->setTemplateProperty(QStringLiteral("模板名称:"), m_strEdited);
         QVERIFY(manager()->isTemplateModified());
@@ -313,8 +311,10 @@ private slots:
                                         : QStringLiteral("当前配置参数已修改，是否保存?"));
         QVERIFY(answer(QStringLiteral("sureButton")));
         QTRY_VERIFY_WITH_TIMEOUT(!manager()->moduleById(kSerial)->isUploading(), 30000);
+        if (left)
+            QVERIFY(waitForHomePage());
         settle();
-        QTRY_COMPARE(!configurationShown(), left);
+        QCOMPARE(!configurationShown(), left);
         QCOMPARE(manager()->isTemplateModified(), !left);
         QVERIFY(window()->isVisible());
         if (left) {
@@ -340,8 +340,7 @@ private slots:
         QVERIFY(driver().click(QStringLiteral("navigator/backButton")));
         settle(300);
         QVERIFY(answer(QStringLiteral("closeButton")));
-        settle();
-        QTRY_VERIFY(!configurationShown());
+        QVERIFY(waitForHomePage());
         QVERIFY(!manager()->isTemplateModified());
         QCOMPARE(uploadCount(), 0);
     }
@@ -369,8 +368,7 @@ private slots:
         QVERIFY(configurationShown());
         QTRY_COMPARE(pList->width(), qreal(D(72)));
         driver().keyClick(Qt::Key_Escape);
-        settle();
-        QTRY_VERIFY(!configurationShown());
+        QVERIFY(waitForHomePage());
 
         window()->setGeometry(before);
         QTRY_COMPARE(frame()->property("uiOrentation").toInt(), 0);

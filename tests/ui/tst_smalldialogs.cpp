@@ -325,8 +325,7 @@ private slots:
         // The keyboard is back where it was: a second Escape leaves the module.
         if (inModule) {
             driver().keyClick(Qt::Key_Escape);
-            settle();
-            QTRY_VERIFY(!isShown(QStringLiteral("rectConfigureArea")));
+            QVERIFY(waitForHomePage());
         }
         QVERIFY(window()->isVisible());
     }

@@ -119,7 +119,11 @@ private slots:
         QVERIFY(manager());
     }
 
-    void cleanup() { manager()->switchLanguage(QStringLiteral("ZH")); }
+    void cleanup()
+    {
+        manager()->switchLanguage(QStringLiteral("ZH"));
+        app()->settings()->userGrade = false;
+    }
 
     void uniqueWithinGroup_data()
     {
@@ -161,7 +165,6 @@ private slots:
             // The English page is really in English: its first group's title is translated.
             QVERIFY2(english.groups[0].strTitle != chinese.groups[0].strTitle, qPrintable(variant.strName));
         }
-        app()->settings()->userGrade = false;
     }
 
     // A change of the cashier interface relabels the address row with the page's own texts,

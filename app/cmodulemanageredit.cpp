@@ -6,6 +6,7 @@
 #include "cmainapp.h"
 #include "parameditcheck.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 namespace {
@@ -447,11 +448,15 @@ void CModuleManager::setTemplateProperty(QString strName, QString strValue)
 
 void CModuleManager::relabelCashierAddress(const QString& strInterface)
 {
-    // The cloud cashier takes a store id where the local ones take an address.
-    const QString strStoreId = tr("锦帆门店ID:");
-    const QString strAddress = tr("收银系统IP:");
+    // The cloud cashier takes a store id where the local ones take an address. The labels and
+    // the interface's name are the set-top box page's texts, so the row keeps the language
+    // the page was built in.
+    const QString strStoreId = QCoreApplication::translate("CModuleSetTopBox", "锦帆门店ID:");
+    const QString strAddress = QCoreApplication::translate("CModuleSetTopBox", "收银系统IP:");
     renamePropertyByTag(QStringLiteral("drinkAddress"),
-                        strInterface.startsWith(tr("锦帆SaaS")) ? strStoreId : strAddress);
+                        strInterface.startsWith(QCoreApplication::translate("CModuleSetTopBox", "锦帆SaaS"))
+                            ? strStoreId
+                            : strAddress);
     emit drinkApiChanged();
 
     const ParamGroup* pGroup = selectedGroup();

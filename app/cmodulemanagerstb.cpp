@@ -5,6 +5,8 @@
 #include "accountnumber.h"
 #include "stbapplyrules.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace {
@@ -200,7 +202,8 @@ void CModuleManager::applyStbPropertyToAll(int nIndex, bool bApplyAll)
         }
 
         if (bNoPage) {
-            giveEmptyPage(box, sourceBox, tr("包房名称:"));
+            // Labelled as the box's own page labels it, in the page's language.
+            giveEmptyPage(box, sourceBox, QCoreApplication::translate("CModuleSetTopBox", "包房名称:"));
             if (size_t(nGroup) >= box.groups.size())
                 continue;
         }

@@ -1,6 +1,13 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
+<!--
+    The English texts of the program, kept by hand. Texts without an entry show in Chinese;
+    a few entries hold texts that no code asks for any more, which stay and change nothing.
+    Do not run lupdate over this file: it would mark those entries vanished (lrelease leaves
+    them out) and add every untranslated text as unfinished. There are no location lines, so
+    nothing here goes stale when the code moves.
+-->
 <context>
     <name>CListModelComboList</name>
     <message>
@@ -37,6 +44,665 @@
     <message>
         <source>音效器模板</source>
         <translation>Effector</translation>
+    </message>
+</context>
+<context>
+    <name>CModule</name>
+    <message>
+        <source>串口模板:</source>
+        <translation>SerialPort:</translation>
+    </message>
+    <message>
+        <source>模板名称:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>通用属性</source>
+        <translation>General</translation>
+    </message>
+</context>
+<context>
+    <name>CModuleController</name>
+    <message>
+        <source>Mic音量</source>
+        <translation>Mic Volume</translation>
+    </message>
+    <message>
+        <source>Mic音量+:</source>
+        <translation>MicVolume+:</translation>
+    </message>
+    <message>
+        <source>Mic音量-:</source>
+        <translation>MicVolume-:</translation>
+    </message>
+    <message>
+        <source>主机发送</source>
+        <translation>Host Sending:</translation>
+    </message>
+    <message>
+        <source>全开</source>
+        <translation>TurnOnAll</translation>
+    </message>
+    <message>
+        <source>切歌:</source>
+        <translation>Next:</translation>
+    </message>
+    <message>
+        <source>升调:</source>
+        <translation># Rising:</translation>
+    </message>
+    <message>
+        <source>原/伴唱:</source>
+        <translation>Music/Vocal:</translation>
+    </message>
+    <message>
+        <source>原调:</source>
+        <translation>B Original:</translation>
+    </message>
+    <message>
+        <source>发送呼叫:</source>
+        <translation>Calling:</translation>
+    </message>
+    <message>
+        <source>取消呼叫:</source>
+        <translation>CancelServic:</translation>
+    </message>
+    <message>
+        <source>墙板设置</source>
+        <translation>Wallpanel</translation>
+    </message>
+    <message>
+        <source>暂停/播放:</source>
+        <translation>Pause/Resume:</translation>
+    </message>
+    <message>
+        <source>服务:</source>
+        <translation>Service:</translation>
+    </message>
+    <message>
+        <source>气氛1(喇叭):</source>
+        <translation>Atmosphere1(Horn):</translation>
+    </message>
+    <message>
+        <source>气氛2(鼓掌):</source>
+        <translation>Atmosphere2(Clap):</translation>
+    </message>
+    <message>
+        <source>气氛3(口哨):</source>
+        <translation>Atmosphere3(Whistling):</translation>
+    </message>
+    <message>
+        <source>气氛4(鼓点):</source>
+        <translation>Atmosphere4(Drums):</translation>
+    </message>
+    <message>
+        <source>灯光</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>灯光全关:</source>
+        <translation>TurnOffAll:</translation>
+    </message>
+    <message>
+        <source>设备断电:</source>
+        <translation>Poweroff:</translation>
+    </message>
+    <message>
+        <source>重唱:</source>
+        <translation>Replay:</translation>
+    </message>
+    <message>
+        <source>降调:</source>
+        <translation>b Falling:</translation>
+    </message>
+    <message>
+        <source>音乐放音:</source>
+        <translation>Music:</translation>
+    </message>
+    <message>
+        <source>音乐静音:</source>
+        <translation>MusicMute:</translation>
+    </message>
+    <message>
+        <source>音乐音量</source>
+        <translation>MusicVolume</translation>
+    </message>
+    <message>
+        <source>音乐音量+:</source>
+        <translation>MusicVolume+:</translation>
+    </message>
+    <message>
+        <source>音乐音量-:</source>
+        <translation>MusicVolume-:</translation>
+    </message>
+    <message>
+        <source>音效1(标准):</source>
+        <translation>Effect1(Standard):</translation>
+    </message>
+    <message>
+        <source>音效2(专业):</source>
+        <translation>Effect2(Profession):</translation>
+    </message>
+    <message>
+        <source>音效3(抒情):</source>
+        <translation>Effect3(Lyric):</translation>
+    </message>
+    <message>
+        <source>音效4(动感):</source>
+        <translation>Effect4(Dynamic):</translation>
+    </message>
+    <message>
+        <source>音效器音量+:</source>
+        <translation>MusicVolume+:</translation>
+    </message>
+    <message>
+        <source>音效器音量-:</source>
+        <translation>MusicVolume-:</translation>
+    </message>
+</context>
+<context>
+    <name>CModuleEffector</name>
+    <message>
+        <source>Mic音量</source>
+        <translation>MicVolume</translation>
+    </message>
+    <message>
+        <source>原调:</source>
+        <translation>OriginTone:</translation>
+    </message>
+    <message>
+        <source>命令前:</source>
+        <translation>CmdBefore:</translation>
+    </message>
+    <message>
+        <source>命令后:</source>
+        <translation>Cmd After:</translation>
+    </message>
+    <message>
+        <source>设备属性</source>
+        <translation>Attribute</translation>
+    </message>
+    <message>
+        <source>连接指令</source>
+        <translation>ConnectCmd</translation>
+    </message>
+    <message>
+        <source>音乐音量</source>
+        <translation>MusicVolume</translation>
+    </message>
+    <message>
+        <source>音效</source>
+        <translation>Effect</translation>
+    </message>
+    <message>
+        <source>音效模式</source>
+        <translation>EffectMode</translation>
+    </message>
+    <message>
+        <source>音调</source>
+        <translation>Tone</translation>
+    </message>
+</context>
+<context>
+    <name>CModuleManager</name>
+    <message>
+        <source>TV垂直安全区:</source>
+        <translation>TVSafeHeight:</translation>
+    </message>
+    <message>
+        <source>TV水平安全区:</source>
+        <translation>TVSafeWidth:</translation>
+    </message>
+    <message>
+        <source>串烧音量:</source>
+        <translation>Disco Volume:</translation>
+    </message>
+    <message>
+        <source>保持原状</source>
+        <translation>Remain unchanged</translation>
+    </message>
+    <message>
+        <source>全部机顶盒已应用此项</source>
+        <translation>All STB have applied this.</translation>
+    </message>
+    <message>
+        <source>公播歌曲ID:</source>
+        <translation>DefaultSongs:</translation>
+    </message>
+    <message>
+        <source>公播音量:</source>
+        <translation>AutoSongVol:</translation>
+    </message>
+    <message>
+        <source>初始音量:</source>
+        <translation>Init Volume:</translation>
+    </message>
+    <message>
+        <source>命令发送失败！</source>
+        <translation>Command failed to send !</translation>
+    </message>
+    <message>
+        <source>命令发送成功</source>
+        <translation>Successful command delivery !</translation>
+    </message>
+    <message>
+        <source>垂直反向</source>
+        <translation>VerticalReverse:</translation>
+    </message>
+    <message>
+        <source>声压级</source>
+        <translation>By SPL Mode</translation>
+    </message>
+    <message>
+        <source>振幅</source>
+        <translation>By Amplitude Mode</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>无法控制已离线机顶盒</source>
+        <translation>Unable to control offline STB.</translation>
+    </message>
+    <message>
+        <source>最大音量:</source>
+        <translation>Max Volume:</translation>
+    </message>
+    <message>
+        <source>机顶盒型号:</source>
+        <translation>STB Model:</translation>
+    </message>
+    <message>
+        <source>横屏</source>
+        <translation>LandScape</translation>
+    </message>
+    <message>
+        <source>气氛音量:</source>
+        <translation>AtomsphereVol:</translation>
+    </message>
+    <message>
+        <source>水平、垂直都反向</source>
+        <translation>AllReverse:</translation>
+    </message>
+    <message>
+        <source>水平反向</source>
+        <translation>HorizontalReverse:</translation>
+    </message>
+    <message>
+        <source>竖屏-逆时针左旋</source>
+        <translation>Portrait-Counterclockwise</translation>
+    </message>
+    <message>
+        <source>竖屏-顺时针右旋</source>
+        <translation>Portrait-Clockwise</translation>
+    </message>
+    <message>
+        <source>自动</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>设置已复制到全部项目</source>
+        <translation>Settings have been copied to all projects.</translation>
+    </message>
+    <message>
+        <source>连接云服务器失败！</source>
+        <translation>Failed to connect to cloud server!</translation>
+    </message>
+</context>
+<context>
+    <name>CModuleSerialPort</name>
+    <message>
+        <source>停止位:</source>
+        <translation>Stop bits:</translation>
+    </message>
+    <message>
+        <source>参数配置</source>
+        <translation>Parameters</translation>
+    </message>
+    <message>
+        <source>数据位:</source>
+        <translation>Data bits:</translation>
+    </message>
+    <message>
+        <source>校　验:</source>
+        <translation>Check:</translation>
+    </message>
+    <message>
+        <source>模板名称:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>波特率:</source>
+        <translation>Baud rate:</translation>
+    </message>
+</context>
+<context>
+    <name>CModuleSetTopBox</name>
+    <message>
+        <source>HDMI音频:</source>
+        <translation>HDMI Audio:</translation>
+    </message>
+    <message>
+        <source>TV垂直安全区:</source>
+        <translation>TVSafeHeight:</translation>
+    </message>
+    <message>
+        <source>TV屏幕模式:</source>
+        <translation>TV Mode:</translation>
+    </message>
+    <message>
+        <source>TV水平安全区:</source>
+        <translation>TVSafeWidth:</translation>
+    </message>
+    <message>
+        <source>中控盒模板:</source>
+        <translation>Controller:</translation>
+    </message>
+    <message>
+        <source>中控盒端口:</source>
+        <translation>ControllerPort:</translation>
+    </message>
+    <message>
+        <source>串烧音量:</source>
+        <translation>Disco Volume:</translation>
+    </message>
+    <message>
+        <source>云账号: </source>
+        <translation>Account: </translation>
+    </message>
+    <message>
+        <source>仅用于RD，重启生效</source>
+        <translation>Only for RD, restart takes effect</translation>
+    </message>
+    <message>
+        <source>保持原状</source>
+        <translation>Remain unchanged</translation>
+    </message>
+    <message>
+        <source>公播歌曲ID:</source>
+        <translation>DefaultSongs:</translation>
+    </message>
+    <message>
+        <source>公播音量:</source>
+        <translation>AutoSongVol:</translation>
+    </message>
+    <message>
+        <source>关机密码:</source>
+        <translation>PoweroffPasswd:</translation>
+    </message>
+    <message>
+        <source>关闭双屏异显:</source>
+        <translation>CloseDuoScreen:</translation>
+    </message>
+    <message>
+        <source>初始音量:</source>
+        <translation>Init Volume:</translation>
+    </message>
+    <message>
+        <source>包房名称:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>包房电视:</source>
+        <translation>TV Live App:</translation>
+    </message>
+    <message>
+        <source>升级等级:</source>
+        <translation>UpgradeLevel:</translation>
+    </message>
+    <message>
+        <source>垂直反向</source>
+        <translation>VerticalReverse:</translation>
+    </message>
+    <message>
+        <source>声压级</source>
+        <translation>By SPL Mode</translation>
+    </message>
+    <message>
+        <source>屏幕方向:</source>
+        <translation>Orientation:</translation>
+    </message>
+    <message>
+        <source>常用配置</source>
+        <translation>Common</translation>
+    </message>
+    <message>
+        <source>开机房态:</source>
+        <translation>CloseRoomOnInit:</translation>
+    </message>
+    <message>
+        <source>微信点歌:</source>
+        <translation>WechatPickSong:</translation>
+    </message>
+    <message>
+        <source>房态控制:</source>
+        <translation>ControlRoomStatus:</translation>
+    </message>
+    <message>
+        <source>振幅</source>
+        <translation>By Amplitude Mode</translation>
+    </message>
+    <message>
+        <source>收银系统IP:</source>
+        <translation>Server IP:</translation>
+    </message>
+    <message>
+        <source>收银配置</source>
+        <translation>Drinking</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>无线投屏:</source>
+        <translation>WifiProject:</translation>
+    </message>
+    <message>
+        <source>显示串烧歌曲:</source>
+        <translation>ShowDiscoSong:</translation>
+    </message>
+    <message>
+        <source>显示云歌曲:</source>
+        <translation>ShowCloudSong:</translation>
+    </message>
+    <message>
+        <source>显示触摸点:</source>
+        <translation>TouchPoint:</translation>
+    </message>
+    <message>
+        <source>显示高清歌曲:</source>
+        <translation>ShowHDSong:</translation>
+    </message>
+    <message>
+        <source>智能灯光模板:</source>
+        <translation>Spotlight:</translation>
+    </message>
+    <message>
+        <source>最大音量:</source>
+        <translation>Max Volume:</translation>
+    </message>
+    <message>
+        <source>服务器模式:</source>
+        <translation>ServerType:</translation>
+    </message>
+    <message>
+        <source>横屏</source>
+        <translation>Landscape</translation>
+    </message>
+    <message>
+        <source>歌曲评分:</source>
+        <translation>SongScore:</translation>
+    </message>
+    <message>
+        <source>气氛音量:</source>
+        <translation>AtomsphereVol:</translation>
+    </message>
+    <message>
+        <source>水平、垂直都反向</source>
+        <translation>AllReverse:</translation>
+    </message>
+    <message>
+        <source>水平反向</source>
+        <translation>HorizontalReverse:</translation>
+    </message>
+    <message>
+        <source>滚动字幕:</source>
+        <translation>ScrollText:</translation>
+    </message>
+    <message>
+        <source>电视自动关屏:</source>
+        <translation>AutoCloseTV:</translation>
+    </message>
+    <message>
+        <source>界面皮肤:</source>
+        <translation>UI Skin:</translation>
+    </message>
+    <message>
+        <source>界面语言:</source>
+        <translation>UI Language:</translation>
+    </message>
+    <message>
+        <source>硬件信息:</source>
+        <translation>MAC:</translation>
+    </message>
+    <message>
+        <source>竖屏-逆时针左旋</source>
+        <translation>Portrait-Counterclockwise</translation>
+    </message>
+    <message>
+        <source>竖屏-顺时针右旋</source>
+        <translation>Portrait-Clockwise</translation>
+    </message>
+    <message>
+        <source>系统密码:</source>
+        <translation>SetupPasswd:</translation>
+    </message>
+    <message>
+        <source>自动</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>自动原伴唱:</source>
+        <translation>AutoMusicVocal:</translation>
+    </message>
+    <message>
+        <source>自动幻影:</source>
+        <translation>AutoShowTV:</translation>
+    </message>
+    <message>
+        <source>自动录音:</source>
+        <translation>AutoSongRecord:</translation>
+    </message>
+    <message>
+        <source>触屏坐标模式:</source>
+        <translation>TS CoordinateMode:</translation>
+    </message>
+    <message>
+        <source>触摸屏模板:</source>
+        <translation>Touch Screen:</translation>
+    </message>
+    <message>
+        <source>触摸屏端口:</source>
+        <translation>Touch Port:</translation>
+    </message>
+    <message>
+        <source>语音点播:</source>
+        <translation>VoiceControl:</translation>
+    </message>
+    <message>
+        <source>调试信息:</source>
+        <translation>DebugInfo:</translation>
+    </message>
+    <message>
+        <source>酒水点单:</source>
+        <translation>DrinkMenu:</translation>
+    </message>
+    <message>
+        <source>锁房停播:</source>
+        <translation>StopPlayOnClosed:</translation>
+    </message>
+    <message>
+        <source>音效器模板:</source>
+        <translation>Effector:</translation>
+    </message>
+    <message>
+        <source>音效器端口:</source>
+        <translation>EffectorPort:</translation>
+    </message>
+    <message>
+        <source>音量平衡:</source>
+        <translation>BalanceVol:</translation>
+    </message>
+    <message>
+        <source>高级配置</source>
+        <translation>Advanced</translation>
+    </message>
+</context>
+<context>
+    <name>CModuleSpotlight</name>
+    <message>
+        <source>模板名称:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>灯光</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>配置参数</source>
+        <translation>Parameter</translation>
+    </message>
+</context>
+<context>
+    <name>CModuleTouchScreen</name>
+    <message>
+        <source>数据协议</source>
+        <translation>Data Protocol</translation>
+    </message>
+</context>
+<context>
+    <name>CategoriesList</name>
+    <message>
+        <source>仅在线</source>
+        <translation>Online Only</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>全部应用</source>
+        <translation>Apply All</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>台</source>
+        <translation> </translation>
+    </message>
+    <message>
+        <source>已隐藏</source>
+        <translation>Hidden </translation>
+    </message>
+    <message>
+        <source>是否复制此设备的全部设置到其它设备？</source>
+        <translation>Do you want to copy all of the settings to others?</translation>
+    </message>
+    <message>
+        <source>查找云账号/IP/MAC</source>
+        <translation>Account/IP/MAC</translation>
+    </message>
+    <message>
+        <source>隐藏离线</source>
+        <translation>Hide Offline</translation>
     </message>
 </context>
 <context>
@@ -128,6 +794,37 @@
     </message>
 </context>
 <context>
+    <name>PropertyPage</name>
+    <message>
+        <source>仅在线</source>
+        <translation>Online Only</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>包房名称:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>名称不能为空!</source>
+        <translation>Name cannot be empty!</translation>
+    </message>
+    <message>
+        <source>模板名称:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>此名称已经存在!</source>
+        <translation>The name already exists!</translation>
+    </message>
+</context>
+<context>
     <name>QuestionBoxDialog</name>
     <message>
         <source>取消</source>
@@ -140,6 +837,40 @@
     <message>
         <source>是</source>
         <translation>Yes</translation>
+    </message>
+</context>
+<context>
+    <name>SetDefaultSongsDialog</name>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>StbSignalDialog</name>
+    <message>
+        <source>发送</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>广播</source>
+        <translation>Broadcast</translation>
+    </message>
+    <message>
+        <source>机顶盒关机</source>
+        <translation>Power off</translation>
+    </message>
+    <message>
+        <source>软件升级</source>
+        <translation>Software Upgrade</translation>
+    </message>
+    <message>
+        <source>重启</source>
+        <translation>Reboot</translation>
     </message>
 </context>
 <context>

@@ -130,7 +130,8 @@ bool MainWindowTest::tidyUp()
             QMetaObject::invokeMethod(frame(), "closeUserMenu");
         if (!shownDialog().isEmpty())
             QMetaObject::invokeMethod(frame(), "hide");
-        // A tooltip of this test is not the next one's.
+        // A tooltip of this test is not the next one's: while it fades out it still takes
+        // the clicks on what lies under it.
         QMetaObject::invokeMethod(driver().object(QStringLiteral("tipMain")), "hide");
     }
     // An upload still running would end in the next test.
@@ -149,7 +150,8 @@ bool MainWindowTest::tidyUp()
         // The slides and fades end, however slowly a busy machine draws them.
         const bool bSettled = QTest::qWaitFor([this] {
             return shownDialog().isEmpty() && !isShown(QStringLiteral("rectDlgMask"))
-                   && !isShown(QStringLiteral("rectConfigureArea"));
+                   && !isShown(QStringLiteral("rectConfigureArea"))
+                   && !isShown(QStringLiteral("tipMain"));
         }, 10000);
         if (!bSettled)
             qWarning("the window did not return to its page");

@@ -246,11 +246,14 @@ private slots:
     void textBelongsToItsEntry()
     {
         openDialog();
+        // The scroll text shows its default once, so that it does not change when it shows
+        // again.
+        selectEntry(7);
+        QCOMPARE(messageText(7), kScrollText);
         selectEntry(6);
         QVERIFY(driver().click(entryPath(6) + QStringLiteral("/messageInput")));
         driver().keyClick(Qt::Key_End);
         driver().typeText(QStringLiteral("!!"));
-        // The scroll text was shown before with its default; nothing changes when it shows again.
         selectEntry(7);
         QCOMPARE(messageText(7), kScrollText);
         QVERIFY(driver().click(kDialog + QStringLiteral("/sendButton")));

@@ -204,6 +204,9 @@ Rectangle {
                 height: _D(60)
                 verticalAlignment: Text.AlignVCenter
                 font.pixelSize: _D(25)
+                // A long name beside the options shrinks a little before it is cut.
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: _D(18)
                 elide: Text.ElideRight
                 color: "#333333"
                 text: entryRow.shownName

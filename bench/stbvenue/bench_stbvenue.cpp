@@ -1,14 +1,12 @@
+#include "clistmodelcategory.h"
+#include "cmainapp.h"
 #include "cmodulemanager.h"
 #include "cmodulesettopbox.h"
-#include "qhttpclient.h"
 #include "testenvironment.h"
 
-#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QtTest>
-
-#include <memory>
 
 // A venue of 2,000 boxes of four models, every tenth offline, each with its page loaded and
 // its own settings, as the box list holds them after an evening of work.
@@ -29,7 +27,8 @@ class BenchStbVenue : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<CModuleManager> m_pManager;
+    // The program's own manager: the list models find it through the application object.
+    CModuleManager* m_pManager = nullptr;
 
     // The index of the row with the key in the current box's group, which becomes selected.
     int rowOf(int nGroup, const QString& strTag)
@@ -52,7 +51,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(TestEnvironment::inPrivateNetwork(), "run through tests/support/netns-run");
-        m_pManager.reset(new CModuleManager(nullptr));
+        m_pManager = static_cast<CMainApp*>(QCoreApplication::instance())->moduleManager();
+        QVERIFY(m_pManager);
         CModule* pModule = m_pManager->moduleById(kBox);
 
         QJsonArray list;
@@ -83,8 +83,6 @@ private slots:
     void cleanupTestCase()
     {
         settle();
-        m_pManager.reset();
-        QHttpClient::clearNetworkManagers();
     }
 
     void openModule()
@@ -109,7 +107,7 @@ private slots:
 
     void searchMiss()
     {
-        QSignalSpy tips(m_pManager.get(), &CModuleManager::messageTip);
+        QSignalSpy tips(m_pManager, &CModuleManager::messageTip);
         QBENCHMARK {
             m_pManager->searchStb(QStringLiteral("no such room"));
         }
@@ -123,6 +121,30 @@ private slots:
         }
         QCOMPARE(m_pManager->hideRoomCount(), kBoxes / 10);
         m_pManager->hideOfflineStb(false);
+    }
+
+    // The template list's model taking the whole box list again (as after every opening
+    // and every reload of the venue), then every role of every row read once: more than a
+    // view reads, which asks only for the rows it shows.
+    void listModelReset()
+    {
+        m_pManager->open(kBox);
+        settle();
+        CListModelCategory model;
+        QCOMPARE(model.rowCount(), kBoxes);
+        const QList<int> roles = model.roleNames().keys();
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        int nValid = 0;
+        QBENCHMARK {
+            model.onCacheTemplatesReady();
+            for (int i = 0; i < model.rowCount(); ++i) {
+                const QModelIndex row = model.index(i, 0);
+                for (int nRole : roles)
+                    nValid += model.data(row, nRole).isValid() ? 1 : 0;
+            }
+        }
+        QVERIFY(resets.count() > 0);
+        QCOMPARE(nValid % (kBoxes * roles.size()), 0);
     }
 
     // One setting to every box, loaded, of every model; the value changes every time, so
@@ -169,6 +191,6 @@ private slots:
     }
 };
 
-ZENTRO_TEST_MAIN_LOCAL_CLOUD(QGuiApplication, BenchStbVenue)
+ZENTRO_TEST_MAIN_LOCAL_CLOUD(CMainApp, BenchStbVenue)
 
 #include "bench_stbvenue.moc"

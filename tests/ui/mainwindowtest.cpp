@@ -19,7 +19,7 @@
 namespace {
 
 const char* const kDialogs[] = {
-    "questionBox", "comboLanguge", "deviceInformationBox", "dlgTextInput",
+    "questionBox", "comboLanguge", "deviceInformationBox", "dlgTextInput", "dlgStbSignal",
     "rectAddTemp", "rectDropdown", "recUserOperate",
 };
 

@@ -301,6 +301,7 @@ private slots:
         QTest::newRow("language drop-down") << "comboLanguge" << false;
         QTest::newRow("device information") << "deviceInformationBox" << true;
         QTest::newRow("text input") << "dlgTextInput" << true;
+        QTest::newRow("command dialog") << "dlgStbSignal" << true;
         QTest::newRow("add template") << "rectAddTemp" << true;
         QTest::newRow("drop-down list") << "rectDropdown" << true;
         QTest::newRow("user menu") << "recUserOperate" << false;

@@ -525,6 +525,12 @@ Item {
         anchors.centerIn: parent
     }
 
+    StbSignalDialog {
+        id: dlgStbSignal
+        objectName: "dlgStbSignal"
+        anchors.centerIn: parent
+    }
+
     // The add-template box, opened by the template list's add button.
     Rectangle {
         id: rectAddTemp

@@ -278,7 +278,9 @@ private slots:
         QTest::addColumn<QString>("shown");
         const QString strA = QStringLiteral("静态IP|192.168.10.51|255.255.255.0|192.168.10.1|223.5.5.5|");
         const QString strB = QStringLiteral("静态IP|192.168.10.52|255.255.255.0|192.168.10.1|223.5.5.5|");
-        QTest::newRow("A, B, A") << (QStringList{strA, strB, strA}).join('\n') << "192.168.10.51 (静态IP)";
+        // The row is built anew with A (another group and back), then goes to B and back.
+        QTest::newRow("A, B, A") << (QStringList{strA, QStringLiteral("<rebuild>"), strB, strA}).join('\n')
+                                 << "192.168.10.51 (静态IP)";
         QTest::newRow("DHCP with fields") << "DHCP|192.168.10.51|255.255.255.0|||" << "DHCP";
         QTest::newRow("DHCP alone") << "DHCP" << "DHCP";
         QTest::newRow("empty") << "" << "DHCP";
@@ -296,8 +298,15 @@ private slots:
         QVERIFY(nRow > 0);
         QVERIFY(paramPart(nRow, QStringLiteral("ellipsis"))->isVisible());
         const QStringList steps = value.split('\n');
-        for (const QString& strStep : steps)
+        for (const QString& strStep : steps) {
+            if (strStep == QLatin1String("<rebuild>")) {
+                QVERIFY(chooseGroup(StbCommon));
+                QVERIFY(chooseGroup(StbAdvanced));
+                QCOMPARE(shownText(nRow), QStringLiteral("192.168.10.51 (静态IP)"));
+                continue;
+            }
             callOnRow(nRow, QString(), "applyAddress", strStep);
+        }
         QCOMPARE(stored(strLabel), steps.last());
         QCOMPARE(shownText(nRow), shown);
     }
@@ -471,13 +480,9 @@ private slots:
     {
         QFETCH(QString, module);
         QFETCH(bool, basicUser);
-        if (basicUser) {
-            manager()->setLoginAgain(true);
-            settle();
-            QVERIFY(loginThroughPage(QStringLiteral("installer"), QStringLiteral("ktv-2024"), QStringLiteral("623045905")));
-            settle(300);
-            QVERIFY(!manager()->isAdvancedUser());
-        }
+        // The login page itself is tested with the login; here the grade is what matters.
+        if (basicUser)
+            QVERIFY(logInAs(QStringLiteral("installer"), QStringLiteral("ktv-2024"), false));
         QVERIFY(openModule(module));
         QSet<QString> kinds;
         for (int nTemplate = 0; nTemplate < manager()->templateCount() && nTemplate < 3; ++nTemplate) {
@@ -498,14 +503,30 @@ private slots:
             QCOMPARE(kinds, all);
         }
         if (basicUser) {
-            manager()->setLoginAgain(true);
-            settle();
-            QVERIFY(loginAsAdmin());
-            QVERIFY(manager()->isAdvancedUser());
+            // A row that a basic user may only read.
+            QVERIFY(chooseTemplate(0));
+            QVERIFY(chooseGroup(StbAdvanced));
+            const int nRow = paramRow(QStringLiteral("升级等级:"));
+            QVERIFY(nRow >= 0);
+            QVERIFY(manager()->paramAt(nRow).bReadOnly);
+            QVERIFY(!paramPart(nRow, QStringLiteral("editor"))->isVisible());
+            AccessibleWalker walker(window());
+            QCOMPARE(walker.elementOf(paramPart(nRow, QStringLiteral("valueText"))).role, QAccessible::StaticText);
+            QVERIFY(logInAs(QStringLiteral("admin"), QStringLiteral("zentro-demo"), true));
         }
     }
 
 private:
+    bool logInAs(const QString& strUser, const QString& strPassword, bool bAdvanced)
+    {
+        manager()->setLoginAgain(true);
+        if (!manager()->userLogin(strUser, strPassword, QStringLiteral("623045905")))
+            return false;
+        const bool bIn = QTest::qWaitFor([&] { return !manager()->loginAgain() && manager()->isAdvancedUser() == bAdvanced; }, 10000);
+        settle();
+        return bIn && !isShown(QStringLiteral("inputDialog"));
+    }
+
     void checkGroupAccessible(QSet<QString>* pKinds)
     {
         const int nCount = manager()->paramCount();

@@ -378,6 +378,12 @@ private slots:
         const AccessibleElement shown = walker.elementOf(pValue);
         QCOMPARE(shown.role, QAccessible::StaticText);
         QCOMPARE(shown.strName, strLabel + QLatin1Char(' ') + kMask.repeated(6));
+        // The address and power-off values hold "|" too, but are no model pair.
+        for (const char* pszLabel : {"本地IP配置:", "自动关机:"}) {
+            const int nSpecial = paramRow(QString::fromUtf8(pszLabel));
+            QVERIFY(!paramPart(nSpecial, QStringLiteral("valueTail"))->isVisible());
+        }
+        QCOMPARE(shownText(paramRow(QStringLiteral("自动关机:"))), QStringLiteral("已开启"));
         QVERIFY(!driver().screenshot(QStringLiteral("read-only set-top box")).isEmpty());
     }
 

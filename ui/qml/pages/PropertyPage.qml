@@ -135,8 +135,9 @@ Rectangle {
             // focus within the grid stays while the drop-down list or a dialog has the keyboard.
             readonly property bool active: (editor.focus || valueText.focus) && GridView.isCurrentItem
             readonly property real frameTop: frame.y
-            // A read-only set-top box value "a|b" shows b at the right.
-            readonly property bool splitValue: stbPage && readOnly && propValue.indexOf("|") >= 0
+            // A read-only set-top box value "a|b" (hardware address and product model) shows b
+            // at the right; the address and power-off values are "|"-joined fields of their own.
+            readonly property bool splitValue: stbPage && readOnly && special === "" && propValue.indexOf("|") >= 0
 
             // The press that started the click lands on the value's right end, or the value
             // already had the focus: the click opens the list or the dialog.

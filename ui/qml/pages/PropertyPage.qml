@@ -123,7 +123,7 @@ Rectangle {
             readonly property int row: index
             readonly property string label: propName
             readonly property bool readOnly: propReadOnly
-            readonly property string special: root.specialLabels[propName] !== undefined ? root.specialLabels[propName] : ""
+            readonly property string special: root.specialLabels.hasOwnProperty(propName) ? root.specialLabels[propName] : ""
             readonly property bool isNameRow: label === qsTr("模板名称:") || label === qsTr("包房名称:")
             readonly property bool isPassword: root.passwordLabels.indexOf(label) >= 0
             readonly property bool stbPage: manager.isStbModule
@@ -155,8 +155,7 @@ Rectangle {
                 case "songs":
                     // The dialog lists the stored songs once the cloud has named them.
                     manager.querySongBySongId(strValue)
-                    return strValue === "" ? qsTr("未设置") + manager.emptyString
-                                           : root.defaultSongsText(manager.defaultSongCount(strValue))
+                    return strValue === "" ? qsTr("未设置") : root.defaultSongsText(manager.defaultSongCount(strValue))
                 case "poweroff":
                     return manager.autoPoweroffStatus(strValue) === 0 ? qsTr("未开启") : qsTr("已开启")
                 case "address":

@@ -282,6 +282,15 @@ bool MainWindowTest::chooseTemplate(int nIndex)
     return bChosen;
 }
 
+bool MainWindowTest::pickChoice(const QString& strChoice)
+{
+    AccessibleWalker walker(window());
+    const AccessibleElement entry = walker.find(strChoice, QAccessible::ListItem);
+    if (!entry.isValid() || !driver().click(entry.item()))
+        return false;
+    return QTest::qWaitFor([this] { return shownDialog().isEmpty(); }, 3000);
+}
+
 QObject* MainWindowTest::frame() const
 {
     return m_pDriver ? m_pDriver->object(QStringLiteral("mainForm")) : nullptr;

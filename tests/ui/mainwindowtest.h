@@ -68,6 +68,8 @@ protected:
     bool chooseGroup(int nGroup);
     // Selects a template through its row's accessible action and waits for its page.
     bool chooseTemplate(int nIndex);
+    // Clicks a choice of the shown drop-down list and waits for the list to hide.
+    bool pickChoice(const QString& strChoice);
 
     // The frame (MainForm), whose functions the pages call.
     QObject* frame() const;

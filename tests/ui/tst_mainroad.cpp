@@ -97,11 +97,7 @@ class TestMainRoad : public MainWindowTest
         if (!QTest::qWaitFor([this] { return shownDialog() == QLatin1String("rectDropdown"); }, 3000))
             return false;
         settle(300);
-        AccessibleWalker walker(window());
-        const AccessibleElement entry = walker.find(strChoice, QAccessible::ListItem);
-        if (!entry.isValid() || !driver().click(entry.item()))
-            return false;
-        if (!QTest::qWaitFor([this] { return shownDialog().isEmpty(); }, 3000))
+        if (!pickChoice(strChoice))
             return false;
         *pEdit = {nGroup, nRow, param.strLabel, strChoice};
         return manager()->paramAt(nRow).strValue == strChoice

@@ -60,19 +60,6 @@ class TestPropertyPage : public MainWindowTest
         return pValue && driver().clickAt(pValue, 0.2, 0.5);
     }
 
-    // Picks a choice of the shown drop-down list by a click on its row.
-    bool pickChoice(const QString& strChoice)
-    {
-        QQuickItem* pList = frameItem(QStringLiteral("rectDropdown"));
-        if (!pList)
-            return false;
-        AccessibleWalker walker(window());
-        const AccessibleElement entry = walker.find(strChoice, QAccessible::ListItem);
-        if (!entry.isValid() || !driver().click(entry.item()))
-            return false;
-        return QTest::qWaitFor([this] { return shownDialog().isEmpty(); }, 3000);
-    }
-
     void dismissTooltip() { QMetaObject::invokeMethod(driver().object(QStringLiteral("tipMain")), "hide"); }
 
     bool openStbGroup(int nGroup)

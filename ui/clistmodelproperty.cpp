@@ -139,6 +139,13 @@ void CListModelProperty::setGridWidth(int nWidth)
         emit gridCellWidthChanged();
 }
 
+QString CListModelProperty::storedValue(int nRow) const
+{
+    if (!m_pManager || nRow < 0 || nRow >= rowCount())
+        return QString();
+    return m_pManager->paramAt(nRow).strValue;
+}
+
 void CListModelProperty::onCacheParameterReady()
 {
     emit gridCellWidthChanged();

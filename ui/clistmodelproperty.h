@@ -31,6 +31,9 @@ public:
     static QString shortComment(const QString& strComment);
 
     Q_INVOKABLE void setGridWidth(int nWidth);
+    // The value stored now for the row: a row keeps the value it was created with, while
+    // its dialogs and edits change the stored one.
+    Q_INVOKABLE QString storedValue(int nRow) const;
 
 signals:
     void gridCellWidthChanged();

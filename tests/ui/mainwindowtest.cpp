@@ -231,6 +231,68 @@ bool MainWindowTest::waitForHomePage()
     }, 10000);
 }
 
+int MainWindowTest::paramRow(const QString& strLabel) const
+{
+    for (int i = 0; i < manager()->paramCount(); ++i) {
+        if (manager()->paramAt(i).strLabel == strLabel)
+            return i;
+    }
+    return -1;
+}
+
+QQuickItem* MainWindowTest::paramField(int nRow)
+{
+    QQuickItem* pGrid = frameItem(QStringLiteral("propertyPage/propertyGrid"));
+    if (!pGrid || nRow < 0 || nRow >= manager()->paramCount())
+        return nullptr;
+    // GridView.Contain
+    QMetaObject::invokeMethod(pGrid, "positionViewAtIndex", Q_ARG(int, nRow), Q_ARG(int, 4));
+    driver().waitFrame();
+    return frameItem(QStringLiteral("propertyPage/field_%1").arg(nRow));
+}
+
+QQuickItem* MainWindowTest::paramPart(int nRow, const QString& strPart)
+{
+    return paramField(nRow) ? frameItem(QStringLiteral("propertyPage/field_%1/%2").arg(nRow).arg(strPart)) : nullptr;
+}
+
+bool MainWindowTest::chooseGroup(int nGroup)
+{
+    if (nGroup < 0 || nGroup >= manager()->groupCount())
+        return false;
+    AccessibleWalker walker(window());
+    const AccessibleElement tab = walker.find(manager()->groupAt(nGroup).strTitle, QAccessible::PageTab);
+    if (!AccessibleWalker::press(tab))
+        return false;
+    const bool bChosen = QTest::qWaitFor([&] { return manager()->cache().curSubtype == nGroup; }, 5000);
+    settle(100);
+    return bChosen;
+}
+
+bool MainWindowTest::chooseTemplate(int nIndex)
+{
+    if (nIndex < 0 || nIndex >= manager()->templateCount())
+        return false;
+    AccessibleWalker walker(window());
+    const AccessibleElement row = walker.find(manager()->templateAt(nIndex).strName, QAccessible::ListItem);
+    if (!AccessibleWalker::press(row))
+        return false;
+    const bool bChosen = QTest::qWaitFor([&] {
+        return manager()->curRoom() == nIndex && !manager()->templateAt(nIndex).groups.empty() && manager()->paramCount() > 0;
+    }, 10000);
+    settle(100);
+    return bChosen;
+}
+
+bool MainWindowTest::pickChoice(const QString& strChoice)
+{
+    AccessibleWalker walker(window());
+    const AccessibleElement entry = walker.find(strChoice, QAccessible::ListItem);
+    if (!entry.isValid() || !driver().click(entry.item()))
+        return false;
+    return QTest::qWaitFor([this] { return shownDialog().isEmpty(); }, 3000);
+}
+
 QObject* MainWindowTest::frame() const
 {
     return m_pDriver ? m_pDriver->object(QStringLiteral("mainForm")) : nullptr;
@@ -274,7 +336,8 @@ bool MainWindowTest::answer(const QString& strButton)
 
 void MainWindowTest::allowFrameAreas(AccessibleWalker& walker)
 {
-    const char* const kAreas[] = {"maskArea", "forgotMaskArea", "gridShade", "barFocusArea", "stripFocusArea"};
+    const char* const kAreas[] = {"maskArea", "forgotMaskArea", "gridShade", "barFocusArea", "stripFocusArea",
+                                  "fieldArea"};
     for (const char* pszArea : kAreas)
         walker.allowUnreachable(QLatin1String(pszArea));
 }

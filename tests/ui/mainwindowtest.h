@@ -57,6 +57,20 @@ protected:
     // Opens a module by its tile and waits until its first template's page has arrived.
     bool openModule(const QString& strModuleId);
 
+    // The parameter page: the row of the selected group with that label (-1 when none), its
+    // field scrolled into view (null when the grid has no such row), and a part of that
+    // field ("label", "editor", "valueText", "dropArrow", "ellipsis", "comment", ...).
+    int paramRow(const QString& strLabel) const;
+    QQuickItem* paramField(int nRow);
+    QQuickItem* paramPart(int nRow, const QString& strPart);
+    // Selects a group through its tab's accessible action, as a screen reader does, and
+    // waits for its rows.
+    bool chooseGroup(int nGroup);
+    // Selects a template through its row's accessible action and waits for its page.
+    bool chooseTemplate(int nIndex);
+    // Clicks a choice of the shown drop-down list and waits for the list to hide.
+    bool pickChoice(const QString& strChoice);
+
     // The frame (MainForm), whose functions the pages call.
     QObject* frame() const;
     // Waits until the configuration area has slid out completely (the home page has the

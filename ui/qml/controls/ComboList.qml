@@ -11,6 +11,7 @@ Rectangle {
     property real maxHeight: parent ? parent.height / 2 : _D(300)
     readonly property int currentIndex: list.currentIndex
     property string listName: qsTr("选项列表")
+    property string emptyChoiceName: qsTr("无")
 
     // A choice was clicked; text is its name.
     signal selected(string text)
@@ -101,7 +102,8 @@ Rectangle {
             }
 
             Accessible.role: Accessible.ListItem
-            Accessible.name: choiceText
+            // The empty choice (no value) is read as such.
+            Accessible.name: choiceText !== "" ? choiceText : root.emptyChoiceName
             Accessible.selectable: true
             Accessible.selected: row.ListView.isCurrentItem
             Accessible.onPressAction: root.pick(index)

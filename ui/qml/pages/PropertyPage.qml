@@ -1,144 +1,568 @@
 import QtQuick 2.15
 import vod.zoqua.CModel 1.0
 
-// The parameter grid of the selected group: a text row is edited in place, a choice row
-// through the frame's drop-down list.
+// The parameter grid of the selected group: free text is typed in place, a choice is picked
+// from the frame's drop-down list, four rows open dialogs of their own. Every change goes to
+// the manager, which checks and stores it.
 Rectangle {
     id: root
 
-    // The value text that the drop-down list writes into.
+    // The value text that the drop-down list writes into: the clicked row's.
     property Item textId: null
-    // The label of the row whose drop-down is open.
-    property string strEditedLabel: ""
 
-    // A choice was picked in the drop-down list.
+    // Rows that open a dialog of their own, in both languages.
+    readonly property var specialLabels: ({
+        "公播歌曲:": "songs", "DefaultSongs:": "songs",
+        "滚动字幕:": "scroll", "ScrollText:": "scroll",
+        "自动关机:": "poweroff", "autoPoweroffParam:": "poweroff",
+        "本地IP配置:": "address", "ipConfiguration:": "address"
+    })
+    readonly property var passwordLabels: ["系统密码:", "SetupPasswd:"]
+    // One mask character per character of a password that is shown read-only.
+    readonly property string maskCharacter: "\u2022"
+
+    // A choice was picked in the drop-down list: it goes into the clicked row, which stores it.
     function select(tempName) {
         if (textId)
             textId.text = tempName
-        manager.setTemplateProperty(strEditedLabel, tempName)
     }
 
-    color: "#f7f8fa"
+    // The set-top box dialogs by what they edit; null where the frame holds none (a frame
+    // without the set-top box dialogs still loads this page).
+    function stbDialog(strKind) {
+        switch (strKind) {
+        case "songs":
+            return typeof dlgSetDefaultSongs !== "undefined" ? dlgSetDefaultSongs : null
+        case "poweroff":
+            return typeof dlgSetAutoPoweroff !== "undefined" ? dlgSetAutoPoweroff : null
+        case "address":
+            return typeof ipConfiguration !== "undefined" ? ipConfiguration : null
+        }
+        return null
+    }
+
+    // The address row's text: "DHCP", or the fixed address of a six-part value; a value of
+    // any other shape keeps the text it had.
+    function addressText(strValue, strBefore) {
+        if (strValue === "" || strValue.indexOf("DHCP") === 0)
+            return "DHCP"
+        var parts = strValue.split("|")
+        return parts.length === 6 ? parts[1] + " (静态IP)" : strBefore
+    }
+
+    function defaultSongsText(nCount) {
+        return nCount === 0 ? qsTr("未设置") : qsTr("已设置") + nCount + "首"
+    }
+
+    function hideCopyIcon() {
+        copyIcon.visible = false
+    }
+
+    // The copy icon sits beside the row it acts on, at the height of its frame.
+    function placeCopyIcon() {
+        var field = copyIcon.attachItem
+        if (!field)
+            return
+        copyIcon.x = getScreenX(field, root) + field.width + _D(8)
+        copyIcon.y = getScreenY(field, root) + field.frameTop
+    }
+
+    // A row became active or inactive: the copy icon shows beside an active, writable row
+    // of the set-top box page that may be applied to all boxes.
+    function attachCopyIcon(field, nIndex, bShow) {
+        if (bShow) {
+            copyIcon.attachItem = field
+            copyIcon.propertyIndex = nIndex
+            placeCopyIcon()
+            copyIcon.visible = true
+        } else if (copyIcon.attachItem === field) {
+            copyIcon.visible = false
+        }
+    }
+
+    color: "white"
 
     ListModelProperty {
         id: properties
+        objectName: "modelProperty"
     }
+
+    onWidthChanged: properties.setGridWidth(width)
+    Component.onCompleted: properties.setGridWidth(width)
 
     GridView {
         id: grid
         objectName: "propertyGrid"
 
         anchors.fill: parent
-        anchors.margins: _D(15)
-        cellWidth: Math.max(_D(100), properties.gridCellWidth)
-        cellHeight: _D(60)
+        topMargin: _D(10)
+        bottomMargin: _D(10)
+        cellWidth: Math.max(1, properties.gridCellWidth)
+        cellHeight: _D(50)
+        flow: GridView.FlowLeftToRight
+        snapMode: GridView.SnapToRow
+        pressDelay: 50
+        // Rows are made as they scroll in: a row made ahead in the background could still be
+        // in the making when the next group replaces the model.
+        cacheBuffer: 0
         clip: true
         boundsBehavior: Flickable.StopAtBounds
+        currentIndex: -1
+        highlightFollowsCurrentItem: false
+        keyNavigationEnabled: false
         model: properties
-        onWidthChanged: properties.setGridWidth(width)
-        Component.onCompleted: properties.setGridWidth(width)
+
+        onContentYChanged: root.placeCopyIcon()
+        onContentXChanged: root.placeCopyIcon()
+        onCountChanged: root.hideCopyIcon()
 
         delegate: Item {
-            id: cell
-            readonly property string label: propName
-            readonly property bool editable: !propReadOnly && propType === 0
-            readonly property bool choice: !propReadOnly && propType === 1
+            id: field
+            objectName: "field_" + index
 
-            function openChoices() {
-                root.textId = valueText
-                root.strEditedLabel = label
-                rectDropdown.updateData(propComboData, propValue)
-                mainForm.show(rectDropdown)
+            readonly property int row: index
+            readonly property string label: propName
+            readonly property bool readOnly: propReadOnly
+            readonly property string special: root.specialLabels.hasOwnProperty(propName) ? root.specialLabels[propName] : ""
+            readonly property bool isNameRow: label === qsTr("模板名称:") || label === qsTr("包房名称:")
+            readonly property bool isPassword: root.passwordLabels.indexOf(label) >= 0
+            readonly property bool stbPage: manager.isStbModule
+            readonly property bool frameShown: !readOnly
+            readonly property bool usesEditor: propType === 0 && frameShown
+            readonly property bool hasList: propComboData !== "" && !readOnly
+            readonly property bool opensDialog: propType === 2 && frameShown
+            // Its editor or value text has the focus and it is the grid's current row. The
+            // focus within the grid stays while the drop-down list or a dialog has the keyboard.
+            readonly property bool active: (editor.focus || valueText.focus) && GridView.isCurrentItem
+            readonly property real frameTop: frame.y
+            // A read-only set-top box value "a|b" (hardware address and product model) shows b
+            // at the right; the address and power-off values are "|"-joined fields of their own.
+            readonly property bool splitValue: stbPage && readOnly && special === "" && propValue.indexOf("|") >= 0
+
+            // The press that started the click lands on the value's right end, or the value
+            // already had the focus: the click opens the list or the dialog.
+            property bool counts: false
+            // Changes of the texts count as edits once the row has been built.
+            property bool ready: false
+
+            // What the row leaves free at the grid's right edge: room for the copy icon on
+            // the set-top box page, a margin elsewhere.
+            readonly property real rightRoom: stbPage ? _D(8) + copyIcon.width + _D(4) : _D(20)
+
+            // The text the value shows for a stored value.
+            function shownValue(strValue) {
+                switch (special) {
+                case "songs":
+                    // The dialog lists the stored songs once the cloud has named them.
+                    manager.querySongBySongId(strValue)
+                    return strValue === "" ? qsTr("未设置") : root.defaultSongsText(manager.defaultSongCount(strValue))
+                case "poweroff":
+                    return manager.autoPoweroffStatus(strValue) === 0 ? qsTr("未开启") : qsTr("已开启")
+                case "address":
+                    return root.addressText(strValue, valueText.text)
+                }
+                if (readOnly && isPassword)
+                    return root.maskCharacter.repeat(strValue.length)
+                if (splitValue)
+                    return strValue.substring(0, strValue.lastIndexOf("|"))
+                return strValue
             }
 
-            width: grid.cellWidth
+            function storedValue() {
+                return properties.storedValue(row)
+            }
+
+            // Every change of the editor's text is an edit. A name must be given and must
+            // not be another template's; it never holds a line break.
+            function editText(strText) {
+                if (!ready || readOnly)
+                    return
+                if (!isNameRow) {
+                    manager.setTemplateProperty(label, strText)
+                    return
+                }
+                var strName = strText.replace(/[\r\n]+/g, "")
+                if (strName === "") {
+                    mainForm.showTooltip(qsTr("名称不能为空!") + manager.emptyString)
+                    return
+                }
+                if (manager.findTemplate(strName)) {
+                    mainForm.showTooltip(qsTr("此名称已经存在!") + manager.emptyString)
+                    return
+                }
+                manager.setTemplateProperty(label, strName)
+            }
+
+            // The value text changed: a choice from the drop-down list or a text from the
+            // text input dialog. The rows whose text only describes the value store through
+            // their dialogs.
+            function valueChanged(strText) {
+                if (!ready || readOnly || special === "songs" || special === "poweroff" || special === "address")
+                    return
+                manager.setTemplateProperty(label, strText)
+            }
+
+            // The address dialog confirmed a value: stored when it differs from the value
+            // stored now (not the one the row was built with, so A, B, A ends at A).
+            function applyAddress(strValue) {
+                if (strValue === storedValue())
+                    return
+                valueText.text = root.addressText(strValue, valueText.text)
+                manager.setTemplateProperty(label, strValue)
+            }
+
+            // The power-off row shows whether the stored schedule is on.
+            function refreshPoweroff() {
+                valueText.text = shownValue(storedValue())
+            }
+
+            function pressed(dX) {
+                grid.forceActiveFocus()
+                grid.currentIndex = row
+                counts = valueText.focus || dX >= valueText.x + valueText.width - _D(45)
+                if (usesEditor)
+                    editor.forceActiveFocus()
+                else
+                    valueText.forceActiveFocus()
+            }
+
+            function clicked() {
+                root.textId = valueText
+                rectDropdown.updateData(propComboData, storedValue())
+                if (!counts)
+                    return
+                if (dropArrow.visible) {
+                    mainForm.show(rectDropdown)
+                } else if (ellipsis.visible) {
+                    openDialog()
+                }
+            }
+
+            // The dialog of a special row, loaded with the value stored now.
+            function openDialog() {
+                var dialog
+                switch (special) {
+                case "scroll":
+                    dlgTextInput.setTextValue(storedValue())
+                    dlgTextInput.dlgHandle = ellipsis
+                    mainForm.show(dlgTextInput)
+                    break
+                case "songs":
+                    dialog = root.stbDialog("songs")
+                    if (dialog)
+                        mainForm.show(dialog)
+                    break
+                case "poweroff":
+                    dialog = root.stbDialog("poweroff")
+                    if (dialog) {
+                        dialog.setTextValue(storedValue())
+                        dialog.dlgHandle = ellipsis
+                        mainForm.show(dialog)
+                    }
+                    break
+                case "address":
+                    dialog = root.stbDialog("address")
+                    if (dialog) {
+                        dialog.ipConfigure = storedValue()
+                        mainForm.show(dialog)
+                    }
+                    break
+                }
+            }
+
+            // What the value's accessible press does: a click on its right end.
+            function pressValue() {
+                pressed(valueText.x + valueText.width)
+                clicked()
+            }
+
+            x: 0
+            width: Math.max(_D(100), Math.min(grid.cellWidth + _D(30), grid.width - x - rightRoom))
             height: grid.cellHeight
+            // A focused row rises above its neighbours.
+            z: active ? 1 : 0
+
+            onActiveChanged: root.attachCopyIcon(field, row, active && !readOnly && stbPage && propCanApply)
+
+            Component.onCompleted: {
+                valueText.text = shownValue(propValue)
+                ready = true
+            }
 
             Text {
                 id: labelText
-                width: Math.min(_D(properties.labelWidth), cell.width / 2)
-                anchors.verticalCenter: parent.verticalCenter
+                objectName: "label"
+                y: frame.y
+                width: _D(properties.labelWidth + 50)
+                height: frame.height
+                rightPadding: _D(15)
                 horizontalAlignment: Text.AlignRight
+                verticalAlignment: Text.AlignVCenter
                 elide: Text.ElideLeft
-                font.pixelSize: _D(18)
+                font.pixelSize: editor.font.pixelSize
                 color: "#333333"
-                text: cell.label
+                text: field.label
+
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
 
             Rectangle {
-                id: valueBox
-                anchors.left: labelText.right
-                anchors.leftMargin: _D(10)
-                anchors.right: parent.right
-                anchors.rightMargin: _D(15)
-                anchors.verticalCenter: parent.verticalCenter
-                height: _D(40)
-                radius: _D(6)
-                color: cell.editable || cell.choice ? "white" : "#eef0f2"
-                border.width: 1
-                border.color: valueInput.activeFocus ? "#478be7" : "#c8c8c8"
+                id: frame
+                objectName: "frame"
+                x: labelText.width
+                y: _D(2)
+                width: field.width - x
+                height: field.height * 5 / 8
+                color: "transparent"
+                border.width: 2
+                border.color: "darkgray"
+                visible: field.frameShown
+            }
+
+            // An inactive field shows only the frame's underline.
+            Rectangle {
+                objectName: "mask"
+                x: frame.x
+                y: frame.y
+                width: frame.width
+                height: frame.height * 7 / 8
+                color: root.color
+                visible: frame.visible && !field.active
+            }
+
+            // Speaks for a password editor: a screen reader hears the mask characters, never
+            // the characters themselves, which Qt's input would hand out.
+            Item {
+                id: editorBox
+                objectName: "editorBox"
+
+                readonly property string text: editor.displayText
+                readonly property string placeholderText: field.label
+
+                x: frame.x
+                y: frame.y
+                width: frame.width
+                height: frame.height
+                visible: field.usesEditor
+
+                Accessible.ignored: !field.isPassword
+                Accessible.role: Accessible.EditableText
+                Accessible.name: field.label
+                Accessible.passwordEdit: true
+                Accessible.focusable: true
+                Accessible.focused: editor.activeFocus
+                Accessible.onPressAction: editor.forceActiveFocus()
 
                 TextInput {
-                    id: valueInput
+                    id: editor
+                    objectName: "editor"
+
+                    // A screen reader names a password input by its placeholder.
+                    readonly property string placeholderText: field.label
+
                     anchors.fill: parent
-                    anchors.leftMargin: _D(8)
-                    anchors.rightMargin: _D(8)
+                    leftPadding: _D(15)
+                    rightPadding: _D(8)
                     verticalAlignment: TextInput.AlignVCenter
-                    font.pixelSize: _D(18)
+                    font.pixelSize: frame.height * 5 / 8
+                    color: "black"
+                    selectionColor: "#478be7"
                     clip: true
                     selectByMouse: true
-                    visible: cell.editable
-                    enabled: cell.editable
+                    inputMethodHints: field.isNameRow ? Qt.ImhNone : Qt.ImhPreferNumbers
+                    maximumLength: field.isNameRow ? 19 : 500
+                    echoMode: field.isPassword ? TextInput.Password : TextInput.Normal
+                    passwordCharacter: root.maskCharacter
+                    enabled: field.usesEditor
                     text: propValue
-                    onEditingFinished: manager.setTemplateProperty(cell.label, text)
+                    onTextChanged: field.editText(text)
 
+                    Accessible.ignored: field.isPassword
                     Accessible.role: Accessible.EditableText
-                    Accessible.name: cell.label
+                    Accessible.name: field.label
                 }
+            }
 
-                Text {
-                    id: valueText
-                    anchors.fill: parent
-                    anchors.leftMargin: _D(8)
-                    anchors.rightMargin: cell.choice ? _D(30) : _D(8)
-                    verticalAlignment: Text.AlignVCenter
-                    elide: Text.ElideRight
-                    font.pixelSize: _D(18)
-                    color: cell.choice ? "black" : "#666666"
-                    visible: !cell.editable
-                    text: propValue
+            Text {
+                id: valueText
+                objectName: "valueText"
+                x: frame.x
+                y: frame.y
+                width: frame.width
+                height: frame.height
+                leftPadding: _D(15)
+                rightPadding: field.hasList || field.opensDialog ? height : _D(8)
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
+                font.pixelSize: editor.font.pixelSize
+                color: field.readOnly ? "#666666" : "black"
+                visible: !field.usesEditor
+                onTextChanged: field.valueChanged(text)
 
-                }
-
-                Image {
-                    anchors.right: parent.right
-                    anchors.rightMargin: _D(8)
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: _D(16)
-                    height: _D(16)
-                    sourceSize.width: width
-                    sourceSize.height: height
-                    source: "/images/drop.png"
-                    visible: cell.choice
-                }
-
-                MouseArea {
-                    anchors.fill: parent
-                    visible: cell.choice
-                    onClicked: cell.openChoices()
-                }
-
-                // A choice is a drop-down named by its label; a value that is only shown is
-                // read with its label; a text row is its input.
-                Accessible.ignored: cell.editable
-                Accessible.role: cell.choice ? Accessible.ComboBox : Accessible.StaticText
-                Accessible.name: cell.choice ? cell.label : cell.label + " " + valueText.text
-                Accessible.description: cell.choice ? valueText.text : ""
+                // A choice is a drop-down and a special row a button, both named by their
+                // label; a value that is only shown is read with its label.
+                Accessible.role: field.hasList ? Accessible.ComboBox
+                                               : field.opensDialog ? Accessible.Button : Accessible.StaticText
+                Accessible.name: field.hasList || field.opensDialog ? field.label : field.label + " " + text
+                Accessible.description: field.hasList || field.opensDialog ? text : ""
                 Accessible.onPressAction: {
-                    if (cell.choice)
-                        cell.openChoices()
+                    if (field.hasList || field.opensDialog)
+                        field.pressValue()
+                }
+            }
+
+            // The second part of a read-only "a|b" value: the box's product model.
+            Text {
+                objectName: "valueTail"
+                anchors.right: frame.right
+                anchors.rightMargin: _D(10)
+                y: frame.y
+                height: frame.height
+                verticalAlignment: Text.AlignVCenter
+                font.pixelSize: editor.font.pixelSize
+                color: "#666666"
+                visible: field.splitValue
+                text: field.splitValue ? propValue.substring(propValue.lastIndexOf("|") + 1) : ""
+
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+
+            Image {
+                id: dropArrow
+                objectName: "dropArrow"
+                anchors.right: frame.right
+                anchors.rightMargin: _D(10)
+                anchors.verticalCenter: frame.verticalCenter
+                width: _D(14)
+                height: _D(9)
+                sourceSize.width: width
+                sourceSize.height: height
+                source: "/images/drop.png"
+                visible: field.hasList && frame.visible
+                rotation: valueText.focus ? -90 * rectDropdown.opacity : 0
+            }
+
+            // The dialogs answer through it.
+            Image {
+                id: ellipsis
+                objectName: "ellipsis"
+
+                function onClosed() {}
+                function onOk(strText) {
+                    valueText.text = strText
+                }
+                // The dialog names the row in Chinese; the row's own label finds it in
+                // every language.
+                function onSaveSettings(strValue, strText) {
+                    manager.setTemplateProperty(field.label, strText)
+                    if (field.special === "poweroff")
+                        field.refreshPoweroff()
+                }
+
+                anchors.right: frame.right
+                anchors.rightMargin: _D(15)
+                anchors.verticalCenter: frame.verticalCenter
+                width: _D(4)
+                height: _D(16)
+                sourceSize.width: width
+                sourceSize.height: height
+                source: "/images/ellipsis.png"
+                visible: field.opensDialog
+            }
+
+            Text {
+                objectName: "comment"
+                anchors.right: frame.right
+                y: frame.y + frame.height + (field.readOnly ? -_D(4) : _D(2))
+                width: field.width - labelText.width
+                horizontalAlignment: Text.AlignRight
+                elide: Text.ElideLeft
+                font.pixelSize: frame.height * 5 / 11
+                color: "#407070"
+                text: propComment
+                visible: text !== ""
+
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+
+            // Hands the focus to the editor or the value text; an editor takes the press on
+            // itself (cursor, selection), the other rows take the click.
+            MouseArea {
+                objectName: "fieldArea"
+                anchors.fill: parent
+                onPressed: function(mouse) {
+                    field.pressed(mouse.x)
+                    if (field.usesEditor)
+                        mouse.accepted = false
+                }
+                onClicked: field.clicked()
+            }
+
+            // The default-songs dialog reports its new count; the power-off row reads its
+            // stored value again.
+            Connections {
+                target: field.special === "songs" || field.special === "poweroff" ? root.stbDialog("songs") : null
+                ignoreUnknownSignals: true
+                function onSignalSongCountChanged(nCount) {
+                    if (field.special === "songs")
+                        valueText.text = root.defaultSongsText(nCount)
+                    else
+                        field.refreshPoweroff()
+                }
+            }
+
+            Connections {
+                target: field.special === "address" ? root.stbDialog("address") : null
+                ignoreUnknownSignals: true
+                function onSetIpConfigure(value) {
+                    field.applyAddress(value)
                 }
             }
         }
+    }
+
+    // Applies the active row's setting to every set-top box, or to those online.
+    Image {
+        id: copyIcon
+        objectName: "copyIcon"
+
+        // The row it acts on, and the row it sits beside.
+        property int propertyIndex: 0
+        property Item attachItem: null
+
+        function onYes() {
+            manager.applyStbPropertyToAll(propertyIndex, true)
+        }
+        function onNo() {
+            manager.applyStbPropertyToAll(propertyIndex, false)
+        }
+        function onCancel() {}
+
+        function ask() {
+            questionBox.setBtnText(qsTr("仅在线") + manager.emptyString, qsTr("全部") + manager.emptyString,
+                                   qsTr("取消") + manager.emptyString)
+            mainForm.globalQuestionBox(qsTr("是否应用此项设置到所有机顶盒?") + manager.emptyString, copyIcon)
+        }
+
+        width: _D(50) * 5 / 8
+        height: width
+        sourceSize.width: width
+        sourceSize.height: height
+        source: "/images/copyItem.png"
+        visible: false
+        scale: copyArea.pressed ? 0.9 : 1
+
+        MouseArea {
+            id: copyArea
+            anchors.fill: parent
+            onClicked: copyIcon.ask()
+        }
+
+        Accessible.role: Accessible.Button
+        Accessible.name: qsTr("应用到所有机顶盒") + manager.emptyString
+        Accessible.onPressAction: ask()
     }
 }

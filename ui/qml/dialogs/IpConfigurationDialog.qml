@@ -122,6 +122,8 @@ Rectangle {
         id: title
         anchors.horizontalCenter: parent.horizontalCenter
         y: _D(18)
+        height: _D(26)
+        verticalAlignment: Text.AlignVCenter
         font.pixelSize: _D(22)
         color: "black"
         text: qsTr("本机IP配置") + manager.emptyString
@@ -135,7 +137,7 @@ Rectangle {
         x: _D(87)
         anchors.top: title.bottom
         anchors.topMargin: _D(20)
-        height: _D(30)
+        height: _D(25)
         spacing: _D(12)
 
         Text {
@@ -213,7 +215,8 @@ Rectangle {
         x: _D(87)
         anchors.top: modeRow.bottom
         anchors.topMargin: _D(18)
-        spacing: _D(10)
+        // Tighter than the rows' height asks for, so that the buttons keep their margin below.
+        spacing: _D(6)
 
         Repeater {
             id: fieldRepeater
@@ -299,8 +302,8 @@ Rectangle {
 
     Row {
         anchors.horizontalCenter: parent.horizontalCenter
-        anchors.top: fields.bottom
-        anchors.topMargin: _D(15)
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: _D(18)
         spacing: _D(30)
 
         TextButton {

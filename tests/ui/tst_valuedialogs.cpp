@@ -218,6 +218,21 @@ private slots:
         shutDown();
     }
 
+    // What the dialogs ask the manager: a box's default of a key (never the box password),
+    // and whether a text is an address or a subnet mask.
+    void managerHelpers()
+    {
+        QCOMPARE(manager()->stbSettingDefault(QStringLiteral("autoPoweroffParam")), kWorkdays);
+        QCOMPARE(manager()->stbSettingDefault(QStringLiteral("systemPassword")), QString());
+        QCOMPARE(manager()->stbSettingDefault(QStringLiteral("noSuchKey")), QString());
+        QVERIFY(manager()->isIpv4Netmask(QStringLiteral("255.255.255.255")));
+        QVERIFY(manager()->isIpv4Netmask(QStringLiteral("128.0.0.0")));
+        QVERIFY(!manager()->isIpv4Netmask(QStringLiteral("255.255.255.253")));
+        QVERIFY(!manager()->isIpv4Netmask(QStringLiteral("0.255.255.255")));
+        QVERIFY(manager()->isIpv4Address(QStringLiteral("0.0.0.0")));
+        QVERIFY(!manager()->isIpv4Address(QStringLiteral("1.2.3.4 ")));
+    }
+
     // A hidden dialog is neither seen nor read by a screen reader.
     void hiddenDialogsAreInvisible()
     {

@@ -244,13 +244,6 @@ public:
     Q_INVOKABLE void querySongBySongId(QString strParam);
     Q_INVOKABLE int defaultSongCount(QString strParam);
     Q_INVOKABLE int autoPoweroffStatus(QString strParam);
-    // The value a set-top box has for a settings key its settings string lacks; "" for an
-    // unknown key and for the box password, which is never handed to the scene.
-    Q_INVOKABLE QString stbSettingDefault(QString strKey);
-    // For the address dialog: a dotted IPv4 address, and one that is also a subnet mask (a run
-    // of ones followed by zeros, not all zeros).
-    Q_INVOKABLE bool isIpv4Address(QString strText) { return isDottedIpv4(strText); }
-    Q_INVOKABLE bool isIpv4Netmask(QString strText);
     Q_INVOKABLE bool restoreStbToFactory(int nIndex, bool toAllStb);
 
 private:

@@ -4,7 +4,6 @@
 
 #include "accountnumber.h"
 #include "stbapplyrules.h"
-#include "stbcatalogue.h"
 
 #include <algorithm>
 
@@ -267,26 +266,4 @@ int CModuleManager::autoPoweroffStatus(QString strParam)
     // On flag, days, time, command and broadcast flag, joined by "|".
     const QStringList parts = strParam.split(QLatin1Char('|'));
     return parts.size() >= 2 ? parts.front().toInt() : 0;
-}
-
-QString CModuleManager::stbSettingDefault(QString strKey)
-{
-    const QByteArray key = strKey.toUtf8();
-    for (const StbCatalogue::SettingDefault& setting : StbCatalogue::defaults()) {
-        if (key == setting.pszKey)
-            return setting.pszDefault ? QString::fromUtf8(setting.pszDefault) : QString();
-    }
-    return QString();
-}
-
-bool CModuleManager::isIpv4Netmask(QString strText)
-{
-    if (!isDottedIpv4(strText))
-        return false;
-    quint32 nMask = 0;
-    for (const QString& part : strText.split(QLatin1Char('.')))
-        nMask = nMask << 8 | quint32(part.toUInt());
-    // The ones come first: the inverted mask plus one is a power of two.
-    const quint32 nHost = ~nMask;
-    return nMask != 0 && (nHost & (nHost + 1)) == 0;
 }

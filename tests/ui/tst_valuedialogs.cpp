@@ -1,6 +1,7 @@
 #include "accessiblewalker.h"
 #include "cmainapp.h"
 #include "cmodulemanager.h"
+#include "cstbvalues.h"
 #include "mainwindowtest.h"
 #include "testenvironment.h"
 
@@ -218,19 +219,20 @@ private slots:
         shutDown();
     }
 
-    // What the dialogs ask the manager: a box's default of a key (never the box password),
-    // and whether a text is an address or a subnet mask.
-    void managerHelpers()
+    // What the dialogs ask the compiled code: a box's default of a key (never the box
+    // password), and whether a text is an address or a subnet mask.
+    void stbValues()
     {
-        QCOMPARE(manager()->stbSettingDefault(QStringLiteral("autoPoweroffParam")), kWorkdays);
-        QCOMPARE(manager()->stbSettingDefault(QStringLiteral("systemPassword")), QString());
-        QCOMPARE(manager()->stbSettingDefault(QStringLiteral("noSuchKey")), QString());
-        QVERIFY(manager()->isIpv4Netmask(QStringLiteral("255.255.255.255")));
-        QVERIFY(manager()->isIpv4Netmask(QStringLiteral("128.0.0.0")));
-        QVERIFY(!manager()->isIpv4Netmask(QStringLiteral("255.255.255.253")));
-        QVERIFY(!manager()->isIpv4Netmask(QStringLiteral("0.255.255.255")));
-        QVERIFY(manager()->isIpv4Address(QStringLiteral("0.0.0.0")));
-        QVERIFY(!manager()->isIpv4Address(QStringLiteral("1.2.3.4 ")));
+        const CStbValues values;
+        QCOMPARE(values.settingDefault(QStringLiteral("autoPoweroffParam")), kWorkdays);
+        QCOMPARE(values.settingDefault(QStringLiteral("systemPassword")), QString());
+        QCOMPARE(values.settingDefault(QStringLiteral("noSuchKey")), QString());
+        QVERIFY(values.isNetmask(QStringLiteral("255.255.255.255")));
+        QVERIFY(values.isNetmask(QStringLiteral("128.0.0.0")));
+        QVERIFY(!values.isNetmask(QStringLiteral("255.255.255.253")));
+        QVERIFY(!values.isNetmask(QStringLiteral("0.255.255.255")));
+        QVERIFY(values.isAddress(QStringLiteral("0.0.0.0")));
+        QVERIFY(!values.isAddress(QStringLiteral("1.2.3.4 ")));
     }
 
     // A hidden dialog is neither seen nor read by a screen reader.

@@ -61,8 +61,8 @@ Rectangle {
             return -1
         for (var i = 0; i < 5; ++i) {
             var strText = fieldText(i)
-            var bValid = i === 1 ? manager.isIpv4Netmask(strText)
-                                 : (i >= 2 && strText === "") || manager.isIpv4Address(strText)
+            var bValid = i === 1 ? stbValues.isNetmask(strText)
+                                 : (i >= 2 && strText === "") || stbValues.isAddress(strText)
             if (!bValid)
                 return i
         }

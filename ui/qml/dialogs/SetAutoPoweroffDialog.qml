@@ -52,7 +52,7 @@ Rectangle {
         strCommand = "poweroff"
         nBroadcast = 0
         strDate = ""
-        setTextValue(manager.stbSettingDefault("autoPoweroffParam"))
+        setTextValue(stbValues.settingDefault("autoPoweroffParam"))
     }
 
     function composedValue() {

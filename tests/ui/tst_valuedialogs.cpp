@@ -555,7 +555,9 @@ private slots:
         QTRY_COMPARE(tooltip(), QStringLiteral("添加成功！"));
         actOnSong(2);
         actOnSong(3);
-        settle(300);
+        // The results with the last one's add button, once the tooltips are gone.
+        QTRY_VERIFY_WITH_TIMEOUT(tooltip().isEmpty(), 5000);
+        settle(500);
         QVERIFY(!driver().screenshot(QStringLiteral("default songs search"), frameItem(QLatin1String(kSongs)), 24).isEmpty());
         checkAccessible(QStringLiteral("公播歌曲"));
         // By the spelling's initials, through accessibility.

@@ -8,6 +8,7 @@
 #include "clistmodelsongs.h"
 #include "clistmodelsubtype.h"
 #include "cmodulemanager.h"
+#include "cstbvalues.h"
 
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -33,6 +34,7 @@ bool loadMainScene(QQmlApplicationEngine& engine, CModuleManager* pManager)
     registerListModelTypes();
     engine.rootContext()->setContextProperty(QStringLiteral("manager"), pManager);
     engine.rootContext()->setContextProperty(QStringLiteral("links"), new CInstallationLinks(&engine));
+    engine.rootContext()->setContextProperty(QStringLiteral("stbValues"), new CStbValues(&engine));
     engine.load(QUrl(QStringLiteral("qrc:/qml/main.qml")));
     return !engine.rootObjects().isEmpty();
 }

@@ -8,8 +8,8 @@ class QQmlApplicationEngine;
 void registerListModelTypes();
 
 // What the main program's entry point does before its event loop: registers the list
-// models, hands the scene the manager (context property "manager") and the installation's
-// web pages ("links"), and loads "qrc:/qml/main.qml". False when the scene has no root
+// models, hands the scene the manager (context property "manager"), the installation's
+// web pages ("links") and the value dialogs' rules ("stbValues"), and loads "qrc:/qml/main.qml". False when the scene has no root
 // object.
 bool loadMainScene(QQmlApplicationEngine& engine, CModuleManager* pManager);
 

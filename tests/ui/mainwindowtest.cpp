@@ -20,7 +20,8 @@ namespace {
 
 const char* const kDialogs[] = {
     "questionBox", "comboLanguge", "deviceInformationBox", "dlgTextInput", "dlgStbSignal",
-    "rectAddTemp", "rectDropdown", "recUserOperate",
+    "rectAddTemp", "rectDropdown", "recUserOperate", "dlgSetDefaultSongs", "dlgSetAutoPoweroff",
+    "ipConfiguration",
 };
 
 void collectImages(QQuickItem* pItem, QStringList* pBad)
@@ -80,7 +81,7 @@ bool MainWindowTest::resetVenue()
     }, 10000) && QTest::qWaitFor([this] { return manager()->moduleById(QStringLiteral("serialPort"))->m_data.templates.size() == 4; }, 5000);
 }
 
-bool MainWindowTest::startUp()
+bool MainWindowTest::startUp(bool bSongService)
 {
     m_warnings.install();
     AccessibleWalker::activate();
@@ -101,7 +102,8 @@ bool MainWindowTest::startUp()
         return false;
     }
     CloudPorts ports;
-    ports.nWechat = -1;
+    if (!bSongService)
+        ports.nWechat = -1;
     if (!m_cloud.load(m_venue.path()) || !m_cloud.start(m_ca, ports)) {
         m_strError = m_cloud.errorString();
         return false;

@@ -36,8 +36,9 @@ protected:
     QmlWarningGuard& warnings() { return m_warnings; }
 
     // For initTestCase: starts the stand-in and loads the window; false with a message in
-    // errorString() otherwise.
-    bool startUp();
+    // errorString() otherwise. With bSongService the stand-in also answers the song
+    // catalogue's pages as the WeChat service (port 443).
+    bool startUp(bool bSongService = false);
     // For cleanup: the window is back on the home page (or the login page) with no dialog,
     // nothing modified and the stand-in's uploads working; false when a warning came.
     bool tidyUp();

@@ -324,6 +324,60 @@ private slots:
         QVERIFY(manager()->isTemplateModified());
     }
 
+    // The set-top box rows open their dialogs on the value stored now, each dialog started
+    // afresh: a value of another shape shows the dialog's defaults, never the last box's.
+    void valueDialogsFromTheirRows()
+    {
+        QVERIFY(openStbGroup(StbAdvanced));
+        const int nAddress = paramRow(QStringLiteral("本地IP配置:"));
+        QVERIFY(nAddress > 0);
+        callOnRow(nAddress, QString(), "applyAddress", QStringLiteral("静态IP|192.168.10.51|255.255.255.0|192.168.10.1|223.5.5.5|"));
+        QVERIFY(clickValueEnd(nAddress));
+        QTRY_COMPARE(shownDialog(), QStringLiteral("ipConfiguration"));
+        QCOMPARE(driver().property(QStringLiteral("ipConfiguration"), "bStatic").toBool(), true);
+        QCOMPARE(driver().property(QStringLiteral("ipConfiguration/ipAddress/input"), "text").toString(),
+                 QStringLiteral("192.168.10.51"));
+        QVERIFY(driver().click(QStringLiteral("ipConfiguration/ipCancel")));
+        QTRY_VERIFY(shownDialog().isEmpty());
+        callOnRow(nAddress, QString(), "applyAddress", QStringLiteral("静态IP|10.0.0.9|255.0.0.0||"));
+        QVERIFY(clickValueEnd(nAddress));
+        QTRY_COMPARE(shownDialog(), QStringLiteral("ipConfiguration"));
+        QCOMPARE(driver().property(QStringLiteral("ipConfiguration"), "bStatic").toBool(), false);
+        QCOMPARE(driver().property(QStringLiteral("ipConfiguration/ipAddress/input"), "text").toString(), QString());
+        QVERIFY(driver().click(QStringLiteral("ipConfiguration/ipCancel")));
+        QTRY_VERIFY(shownDialog().isEmpty());
+
+        const QString strPoweroff = QStringLiteral("自动关机:");
+        const int nPoweroff = paramRow(strPoweroff);
+        QVERIFY(nPoweroff > 0);
+        const QString strStored = stored(strPoweroff);
+        QVERIFY(clickValueEnd(nPoweroff));
+        QTRY_COMPARE(shownDialog(), QStringLiteral("dlgSetAutoPoweroff"));
+        QCOMPARE(driver().property(QStringLiteral("dlgSetAutoPoweroff"), "strDate").toString(), strStored);
+        QVERIFY(driver().click(QStringLiteral("dlgSetAutoPoweroff/poweroffOk")));
+        QTRY_VERIFY(shownDialog().isEmpty());
+        QCOMPARE(stored(strPoweroff), strStored);
+        QVariant result;
+        QMetaObject::invokeMethod(driver().object(QStringLiteral("propertyPage/field_%1/ellipsis").arg(nPoweroff)),
+                                  "onSaveSettings", Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, strPoweroff),
+                                  Q_ARG(QVariant, QStringLiteral("1|星期六 |23:55|sleep")));
+        QVERIFY(clickValueEnd(nPoweroff));
+        QTRY_COMPARE(shownDialog(), QStringLiteral("dlgSetAutoPoweroff"));
+        QCOMPARE(driver().property(QStringLiteral("dlgSetAutoPoweroff"), "strOffTime").toString(), QStringLiteral("02:00"));
+        QCOMPARE(driver().property(QStringLiteral("dlgSetAutoPoweroff"), "strCommand").toString(), QStringLiteral("poweroff"));
+        QVERIFY(driver().click(QStringLiteral("dlgSetAutoPoweroff/poweroffCancel")));
+        QTRY_VERIFY(shownDialog().isEmpty());
+
+        const int nSongs = paramRow(QStringLiteral("公播歌曲:"));
+        QVERIFY(nSongs > 0);
+        QVERIFY(clickValueEnd(nSongs));
+        QTRY_COMPARE(shownDialog(), QStringLiteral("dlgSetDefaultSongs"));
+        QVERIFY(driver().click(QStringLiteral("dlgSetDefaultSongs/songsOk")));
+        QTRY_VERIFY(shownDialog().isEmpty());
+        QCOMPARE(shownText(nSongs), QStringLiteral("已设置5首"));
+        QCOMPARE(stored(QStringLiteral("公播歌曲:")), QStringLiteral("1,2,5,9,4294967303"));
+    }
+
     // The system password is never shown: its editor echoes mask characters, a screen
     // reader hears none of it, and shown read-only it is a row of mask characters.
     void systemPassword()

@@ -18,7 +18,7 @@ Item {
     // The open module's tile image: the template list's default row icon.
     property url imgSource: ""
     property bool initCompleted: false
-    // The default-songs dialog was closed with its confirm button.
+    // The default-songs dialog is being closed with its confirm button: its edits stay.
     property bool bResetDefault: false
     // The dialog shown now or last.
     property Item showDialog: rectAddTemp
@@ -87,10 +87,21 @@ Item {
         manager.selectSubtype(0)
     }
 
+    // The default-songs dialog closes: unless it is its 确定, the edits return to the list
+    // last confirmed (which the manager keeps as the one to reset to).
+    function closeDefaultSongs(dialog) {
+        if (dialog !== dlgSetDefaultSongs)
+            return
+        if (!bResetDefault)
+            manager.resetDefaultSongList()
+        bResetDefault = false
+    }
+
     function show(currentDialog) {
         if (showDialog && showDialog !== currentDialog && showDialog.opacity > 0) {
             showDialog.opacity = 0
             showDialog.scale = 0.5
+            closeDefaultSongs(showDialog)
         }
         showDialog = currentDialog
         state = "show"
@@ -110,8 +121,7 @@ Item {
         if (!recUserOperate.visible)
             rectDlgMask.opacity = 0
         restoreFocus()
-        if (dialog && dialog.objectName === "dlgSetDefaultSongs" && !bResetDefault)
-            manager.resetDefaultSongList()
+        closeDefaultSongs(dialog)
     }
 
     function restoreFocus() {
@@ -528,6 +538,24 @@ Item {
     StbSignalDialog {
         id: dlgStbSignal
         objectName: "dlgStbSignal"
+        anchors.centerIn: parent
+    }
+
+    SetDefaultSongsDialog {
+        id: dlgSetDefaultSongs
+        objectName: "dlgSetDefaultSongs"
+        anchors.centerIn: parent
+    }
+
+    SetAutoPoweroffDialog {
+        id: dlgSetAutoPoweroff
+        objectName: "dlgSetAutoPoweroff"
+        anchors.centerIn: parent
+    }
+
+    IpConfigurationDialog {
+        id: ipConfiguration
+        objectName: "ipConfiguration"
         anchors.centerIn: parent
     }
 

@@ -27,20 +27,6 @@ Rectangle {
             textId.text = tempName
     }
 
-    // The set-top box dialogs by what they edit; null where the frame holds none (a frame
-    // without the set-top box dialogs still loads this page).
-    function stbDialog(strKind) {
-        switch (strKind) {
-        case "songs":
-            return typeof dlgSetDefaultSongs !== "undefined" ? dlgSetDefaultSongs : null
-        case "poweroff":
-            return typeof dlgSetAutoPoweroff !== "undefined" ? dlgSetAutoPoweroff : null
-        case "address":
-            return typeof ipConfiguration !== "undefined" ? ipConfiguration : null
-        }
-        return null
-    }
-
     // The address row's text: "DHCP", or the fixed address of a six-part value; a value of
     // any other shape keeps the text it had.
     function addressText(strValue, strBefore) {
@@ -240,7 +226,6 @@ Rectangle {
 
             // The dialog of a special row, loaded with the value stored now.
             function openDialog() {
-                var dialog
                 switch (special) {
                 case "scroll":
                     dlgTextInput.setTextValue(storedValue())
@@ -248,24 +233,20 @@ Rectangle {
                     mainForm.show(dlgTextInput)
                     break
                 case "songs":
-                    dialog = root.stbDialog("songs")
-                    if (dialog)
-                        mainForm.show(dialog)
+                    mainForm.show(dlgSetDefaultSongs)
                     break
+                // The value dialogs start afresh at every opening, so a value of another
+                // shape never shows the previous box's values.
                 case "poweroff":
-                    dialog = root.stbDialog("poweroff")
-                    if (dialog) {
-                        dialog.setTextValue(storedValue())
-                        dialog.dlgHandle = ellipsis
-                        mainForm.show(dialog)
-                    }
+                    dlgSetAutoPoweroff.reset()
+                    dlgSetAutoPoweroff.setTextValue(storedValue())
+                    dlgSetAutoPoweroff.dlgHandle = ellipsis
+                    mainForm.show(dlgSetAutoPoweroff)
                     break
                 case "address":
-                    dialog = root.stbDialog("address")
-                    if (dialog) {
-                        dialog.ipConfigure = storedValue()
-                        mainForm.show(dialog)
-                    }
+                    ipConfiguration.reset()
+                    ipConfiguration.ipConfigure = storedValue()
+                    mainForm.show(ipConfiguration)
                     break
                 }
             }
@@ -504,7 +485,7 @@ Rectangle {
             // The default-songs dialog reports its new count; the power-off row reads its
             // stored value again.
             Connections {
-                target: field.special === "songs" || field.special === "poweroff" ? root.stbDialog("songs") : null
+                target: field.special === "songs" || field.special === "poweroff" ? dlgSetDefaultSongs : null
                 ignoreUnknownSignals: true
                 function onSignalSongCountChanged(nCount) {
                     if (field.special === "songs")
@@ -515,7 +496,7 @@ Rectangle {
             }
 
             Connections {
-                target: field.special === "address" ? root.stbDialog("address") : null
+                target: field.special === "address" ? ipConfiguration : null
                 ignoreUnknownSignals: true
                 function onSetIpConfigure(value) {
                     field.applyAddress(value)

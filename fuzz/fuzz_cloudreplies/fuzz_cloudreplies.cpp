@@ -24,6 +24,7 @@
 #include "qhttpclient.h"
 
 #include <QCoreApplication>
+#include <QNetworkAccessManager>
 
 namespace {
 
@@ -62,6 +63,8 @@ void dropRequests()
         owners << manager().moduleById(QLatin1String(pszModule));
     for (QObject* pOwner : owners)
         qDeleteAll(pOwner->findChildren<QHttpClient*>(QString(), Qt::FindDirectChildrenOnly));
+    // Their replies go as well, before they could report.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void upload(const QByteArray& body)
@@ -128,6 +131,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // (inside the private network nobody answers) and keeps the settings record.
     s_pApp = new CMainApp(s_argc, s_argv);
     manager().setRecord(true);
+    // Requests are made but never sent: Qt answers each with an error of its own instead of
+    // starting its network thread, whose work would race the process's end.
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QHttpClient::networkManagerForThread()->setNetworkAccessible(QNetworkAccessManager::NotAccessible);
+    QT_WARNING_POP
     return 0;
 }
 

@@ -426,8 +426,10 @@ void CModuleManager::setTemplateProperty(QString strName, QString strValue)
     if (param.strValue == strValue)
         return;
 
-    const ParamEditCheck::Verdict verdict =
-        ParamEditCheck::check(m_cache.moduleId, m_cache.curSubtype, param, strValue, stbTypeEx());
+    // Device rows are checked by their position, which is the same in every language; it
+    // also tells apart rows that bear the same label on two pages.
+    const ParamEditCheck::Verdict verdict = ParamEditCheck::check(m_cache.moduleId, m_cache.curSubtype, int(nRow),
+                                                                  param, strValue, stbTypeEx());
     if (!verdict.bAccepted) {
         emit messageTip(verdict.strMessage);
         return;

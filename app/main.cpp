@@ -1,9 +1,7 @@
 #include "cmainapp.h"
-#include "cmodulemanager.h"
+#include "mainscene.h"
 
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
-#include <QUrl>
 
 int main(int argc, char** argv)
 {
@@ -11,9 +9,7 @@ int main(int argc, char** argv)
 
     // Declared after the application object, so it is destroyed first on every way out.
     QQmlApplicationEngine engine;
-    engine.rootContext()->setContextProperty(QStringLiteral("manager"), app.moduleManager());
-    engine.load(QUrl(QStringLiteral("qrc:/qml/main.qml")));
-    if (engine.rootObjects().isEmpty())
+    if (!loadMainScene(engine, app.moduleManager()))
         return -1;
     return app.exec();
 }

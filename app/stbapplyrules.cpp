@@ -156,5 +156,6 @@ bool StbApplyRules::canHold(const Param& row, int nGroup, const QString& strType
     }
     if (row.nType == 1 && !listHolds(row.strComboData, row.strValue, strType, model))
         return false;
-    return ParamEditCheck::check(QStringLiteral("setTopBox"), nGroup, row, row.strValue, strType).bAccepted;
+    // Box rows are checked by their key or label, never by their place in the group.
+    return ParamEditCheck::check(QStringLiteral("setTopBox"), nGroup, -1, row, row.strValue, strType).bAccepted;
 }

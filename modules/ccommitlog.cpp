@@ -58,9 +58,11 @@ void CCommitLog::trim()
     if (nAt < 0)
         return;
     // The cut file replaces the old one only once it is whole.
+    // Unbuffered, so that a full disk fails the cut and the whole log stays.
     QSaveFile cut(m_strPath);
-    if (!cut.open(QIODevice::WriteOnly))
+    if (!cut.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return;
-    cut.write(text.constData() + nAt + 2, text.size() - nAt - 2);
-    cut.commit();
+    const qint64 nKept = text.size() - nAt - 2;
+    if (cut.write(text.constData() + nAt + 2, nKept) == nKept)
+        cut.commit();
 }

@@ -190,7 +190,11 @@ bool CModule::writeCommonGroup(QJsonObject& out, const std::vector<ParamGroup>& 
     const std::vector<Param>& storedRows = groupRows(stored, 0);
     if (storedRows.size() >= 2 && storedRows[1].strValue == serial.strValue)
         return false;
-    out.insert(QStringLiteral("serialTempId"), serialTemplateId(serial.strValue));
+    // The stored serial-port list, not the edited copy: a template the cloud does not have
+    // yet has no id to refer to.
+    out.insert(QStringLiteral("serialTempId"),
+               m_pModuleManager ? m_pModuleManager->templateIdByName(QStringLiteral("serialPort"), serial.strValue)
+                                : 0);
     return true;
 }
 
@@ -203,20 +207,4 @@ const std::vector<Param>& CModule::groupRows(const std::vector<ParamGroup>& grou
 bool CModule::isNoneChoice(const QString& strValue)
 {
     return strValue == QStringLiteral("无") || strValue == QStringLiteral("自动");
-}
-
-int CModule::serialTemplateId(const QString& strName) const
-{
-    if (strName.isEmpty() || isNoneChoice(strName))
-        return 0;
-    CModule* pSerialPort = m_pModuleManager ? m_pModuleManager->moduleById(QStringLiteral("serialPort")) : nullptr;
-    if (!pSerialPort)
-        return 0;
-    // The stored list, not the edited copy: a serial-port template the cloud does not have
-    // yet has no id to refer to.
-    for (const Template& tmpl : pSerialPort->m_data.templates) {
-        if (tmpl.strName == strName)
-            return tmpl.nId;
-    }
-    return 0;
 }

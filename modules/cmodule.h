@@ -54,13 +54,11 @@ public:
 
 protected:
     // Writes "serialTempId" when the serial-port row of the edited common group differs from
-    // the stored one or the stored page has none; true when written. The name row is never
-    // written: the upload sends the template's name itself.
+    // the stored one or the stored page has none: the id of the stored serial-port template
+    // of that name, 0 for the none and automatic choices and unknown names. True when
+    // written. The name row is never written: the upload sends the template's name itself.
     bool writeCommonGroup(QJsonObject& out, const std::vector<ParamGroup>& edited,
                           const std::vector<ParamGroup>& stored) const;
-    // The id of the first stored serial-port template with the name; 0 for "", "自动" and
-    // "无" (the automatic and the none choice) and for a name no serial-port template bears.
-    int serialTemplateId(const QString& strName) const;
     // "无" or "自动": the none and the automatic choice, which the pages write as nothing.
     static bool isNoneChoice(const QString& strValue);
     // The rows of group nGroup, or an empty list when there is no such group (the stored

@@ -45,7 +45,7 @@ bool RowRules::accepts(Kind kind, const QString& strValue)
     return true;
 }
 
-bool RowRules::isWholeNumber(const QString& strText)
+bool RowRules::isWholeNumber(const QString& strText, int* pValue)
 {
     int nDigits = 0;
     for (int i = 0; i < strText.size(); ++i) {
@@ -56,7 +56,11 @@ bool RowRules::isWholeNumber(const QString& strText)
             return false;
         ++nDigits;
     }
+    if (nDigits == 0)
+        return false;
     bool bOk = false;
-    strText.toInt(&bOk, 10);
-    return nDigits > 0 && bOk;
+    const int nValue = strText.toInt(&bOk, 10);
+    if (bOk && pValue)
+        *pValue = nValue;
+    return bOk;
 }

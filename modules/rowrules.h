@@ -20,8 +20,10 @@ public:
     static Kind kindOf(const QString& strModuleId, int nGroup, int nRow);
     // Whether the text may be stored in a row of the kind.
     static bool accepts(Kind kind, const QString& strValue);
-    // An optional sign and decimal digits that fit an int, nothing else (no blanks).
-    static bool isWholeNumber(const QString& strText);
+    // An optional sign and decimal digits that fit an int, nothing else (no blanks): the
+    // one test of a whole number for every row, whether checked on edit or on upload. The
+    // number goes to pValue when the text is one.
+    static bool isWholeNumber(const QString& strText, int* pValue = nullptr);
 };
 
 #endif

@@ -21,7 +21,9 @@ struct Template
     QString firstCommentField() const { return strComment.section(QLatin1Char('|'), 0, 0); }
     // A set-top box is offline when the first field of its comment is "离线". Every offline
     // test goes through here.
-    bool isOffline() const { return firstCommentField() == QStringLiteral("离线"); }
+    bool isOffline() const { return isOfflineAddress(firstCommentField()); }
+    // The same test on a box's address as firstCommentField gives it.
+    static bool isOfflineAddress(const QString& strAddress) { return strAddress == QStringLiteral("离线"); }
 };
 
 #endif

@@ -4,11 +4,16 @@
 #include "cmainapp.h"
 #include "cmodulemanager.h"
 #include "stbcatalogue.h"
+#include "settingsjsontext.h"
 #include "stbinstallation.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QHash>
 #include <QJsonValue>
+#include <QVarLengthArray>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -21,54 +26,73 @@ QString translated(const char* pszText)
     return QCoreApplication::translate(kContext, pszText);
 }
 
-// A box's address is the first "|"-part of its template's comment; an offline box has the
-// text "离线" there instead.
-QString stbAddressOf(const QString& strComment)
-{
-    const int nBar = strComment.indexOf(QLatin1Char('|'));
-    return nBar < 0 ? strComment : strComment.left(nBar);
-}
-
 bool isExtendedComment(const QString& strComment)
 {
     return strComment.count(QLatin1Char('|')) >= 2;
 }
 
-// The defaults of every catalogue key, built once: most boxes' strings set only a few keys.
-const QJsonObject& catalogueDefaults()
+// The six stored network keys, in the order of the fields of the page's composite value.
+const char* const kNetworkKeys[] = {"ipAssignment", "staticIp", "netmask", "gateway", "dns", "dns2"};
+const int kNetworkKeyCount = 6;
+
+// The keys a settings object is built with, built once: the catalogue keys with their
+// defaults written as members of the object's JSON text, the network keys and the page's
+// composite value. In descending key order, which the JSON reader sorts fastest.
+struct KnownKeys
 {
-    static const QJsonObject s_defaults = [] {
-        QJsonObject defaults;
+    enum Kind { Catalogue, Network, IpConfiguration };
+    struct Key
+    {
+        QString strKey;
+        Kind kind;
+        int nNetworkField;     // Network: the field of the composite value
+        QByteArray defaultMember; // Catalogue: the member with the default
+    };
+    std::vector<Key> keys;
+    QHash<QStringView, int> indexOf; // views of the keys above, which no longer move
+    int nDefaultsSize = 0;           // the length of the defaults' members
+};
+
+const KnownKeys& knownKeys()
+{
+    static const KnownKeys s_known = [] {
+        KnownKeys known;
         for (const StbCatalogue::SettingDefault& setting : StbCatalogue::defaults()) {
-            const QString strValue = setting.pszDefault
-                                         ? QString::fromUtf8(setting.pszDefault)
-                                         : StbInstallation::current().strDefaultPassword;
-            defaults.insert(QLatin1String(setting.pszKey), strValue);
+            const QString strKey = QString::fromLatin1(setting.pszKey);
+            const QString strValue = setting.pszDefault ? QString::fromUtf8(setting.pszDefault)
+                                                        : StbInstallation::current().strDefaultPassword;
+            known.keys.push_back({strKey, KnownKeys::Catalogue, -1, SettingsJsonText::member(strKey, strValue)});
+            known.nDefaultsSize += known.keys.back().defaultMember.size();
         }
-        return defaults;
+        for (int n = 0; n < kNetworkKeyCount; ++n)
+            known.keys.push_back({QString::fromLatin1(kNetworkKeys[n]), KnownKeys::Network, n, QByteArray()});
+        known.keys.push_back({QStringLiteral("ipConfiguration"), KnownKeys::IpConfiguration, -1, QByteArray()});
+        std::sort(known.keys.begin(), known.keys.end(),
+                  [](const KnownKeys::Key& a, const KnownKeys::Key& b) { return a.strKey > b.strKey; });
+        for (int i = 0; i < int(known.keys.size()); ++i)
+            known.indexOf.insert(known.keys[size_t(i)].strKey, i);
+        return known;
     }();
-    return s_defaults;
+    return s_known;
 }
 
 // The network keys as the page shows them: mode, address, netmask, gateway, two DNS servers.
-QString composeIpConfiguration(const QJsonObject& settings)
+QString composeIpConfiguration(const QStringView (&network)[kNetworkKeyCount])
 {
     const QChar bar = QLatin1Char('|');
-    const QString strMode = settings.value(QLatin1String("ipAssignment")).toString() == QLatin1String("1")
-                          ? QStringLiteral("静态IP")
-                          : QStringLiteral("DHCP");
-    return strMode + bar + settings.value(QLatin1String("staticIp")).toString() + bar
-           + settings.value(QLatin1String("netmask")).toString() + bar
-           + settings.value(QLatin1String("gateway")).toString() + bar
-           + settings.value(QLatin1String("dns")).toString() + bar
-           + settings.value(QLatin1String("dns2")).toString();
+    QString strValue = network[0] == QLatin1String("1") ? QStringLiteral("静态IP") : QStringLiteral("DHCP");
+    for (int n = 1; n < kNetworkKeyCount; ++n) {
+        strValue += bar;
+        strValue += network[n];
+    }
+    return strValue;
 }
 
 // A box without stored network keys: DHCP with a guess from its current address. Always six
 // fields, so that the value can be written back whatever the address looks like.
 QString defaultIpConfiguration(const QString& strIp)
 {
-    if (strIp == QStringLiteral("离线"))
+    if (Template::isOfflineAddress(strIp))
         return QStringLiteral("DHCP|||||");
     // The address goes back into the settings string as "staticIp": a text that the string
     // cannot carry ("^" would start another setting, "=" spoils the entry) is no address.
@@ -210,31 +234,129 @@ CModuleSetTopBox::CModuleSetTopBox(CModuleManager* pModuleManager)
 void CModuleSetTopBox::parseSettings(QJsonObject& settings, const QString& strSettings,
                                      const QString& strStbIp)
 {
-    const QJsonObject& defaults = catalogueDefaults();
-    if (settings.isEmpty()) {
-        settings = defaults;
-    } else {
-        for (auto it = defaults.constBegin(); it != defaults.constEnd(); ++it)
-            settings.insert(it.key(), it.value());
+    const KnownKeys& known = knownKeys();
+    const int nKnown = int(known.keys.size());
+
+    // The value each key ends with. The JSON reader keeps an arbitrary one of the values of
+    // a key written twice, so every key is written once: the known keys in slots of their
+    // own, other keys in a list.
+    struct Value
+    {
+        bool bSet = false;
+        QStringView text;
+        int nHeld = -1; // the index of a value of the held object that is not a string
+    };
+    QVarLengthArray<Value, 96> knownValues(nKnown);
+    std::vector<QStringView> otherKeys;
+    std::vector<Value> otherValues;
+    QHash<QStringView, int> otherIndex;
+    auto set = [&](QStringView key, const Value& value, bool bHeld) {
+        const auto it = known.indexOf.constFind(key);
+        if (it != known.indexOf.constEnd()) {
+            // The catalogue's defaults replace what the object held; the page's composite
+            // value is always composed anew.
+            const KnownKeys::Kind kind = known.keys[size_t(*it)].kind;
+            if (kind == KnownKeys::IpConfiguration || (kind == KnownKeys::Catalogue && bHeld))
+                return;
+            knownValues[*it] = value;
+            return;
+        }
+        const auto other = otherIndex.constFind(key);
+        if (other != otherIndex.constEnd()) {
+            otherValues[size_t(*other)] = value;
+        } else {
+            otherIndex.insert(key, int(otherKeys.size()));
+            otherKeys.push_back(key);
+            otherValues.push_back(value);
+        }
+    };
+
+    // What the object held stays, unless the catalogue or the string sets the key.
+    const QJsonObject held = settings;
+    std::vector<QString> heldTexts;
+    std::vector<QJsonValue> heldValues;
+    heldTexts.reserve(size_t(held.size()) * 2);
+    for (auto it = held.constBegin(); it != held.constEnd(); ++it) {
+        heldTexts.push_back(it.key());
+        const QStringView key = heldTexts.back();
+        Value value;
+        value.bSet = true;
+        if (it.value().isString()) {
+            heldTexts.push_back(it.value().toString());
+            value.text = heldTexts.back();
+        } else {
+            value.nHeld = int(heldValues.size());
+            heldValues.push_back(it.value());
+        }
+        set(key, value, true);
     }
 
     // No quoting exists: an entry is taken only when it splits into exactly key and value.
+    // A later entry replaces an earlier one.
     const int nSize = strSettings.size();
     for (int nStart = 0; nStart < nSize;) {
         int nEnd = strSettings.indexOf(QLatin1Char('^'), nStart);
         if (nEnd < 0)
             nEnd = nSize;
-        const QStringRef entry = strSettings.midRef(nStart, nEnd - nStart);
-        const int nEquals = entry.indexOf(QLatin1Char('='));
-        if (nEquals >= 0 && entry.indexOf(QLatin1Char('='), nEquals + 1) < 0)
-            settings.insert(QStringView(entry.left(nEquals).trimmed()),
-                            entry.mid(nEquals + 1).trimmed().toString());
+        const QStringView entry = QStringView(strSettings).mid(nStart, nEnd - nStart);
         nStart = nEnd + 1;
+        const int nEquals = entry.indexOf(QLatin1Char('='));
+        if (nEquals < 0 || entry.indexOf(QLatin1Char('='), nEquals + 1) >= 0)
+            continue;
+        Value value;
+        value.bSet = true;
+        value.text = entry.mid(nEquals + 1).trimmed();
+        set(entry.left(nEquals).trimmed(), value, false);
     }
 
-    settings.insert(QLatin1String("ipConfiguration"),
-                    settings.contains(QLatin1String("ipAssignment")) ? composeIpConfiguration(settings)
-                                                                     : defaultIpConfiguration(strStbIp));
+    // The composite value, from the network keys when the box has them (a value that is
+    // not a string reads as ""), else from its address.
+    QStringView network[kNetworkKeyCount];
+    bool bNetworkStored = false;
+    for (int i = 0; i < nKnown; ++i) {
+        const KnownKeys::Key& key = known.keys[size_t(i)];
+        if (key.kind == KnownKeys::Network) {
+            network[key.nNetworkField] = knownValues[i].text;
+            bNetworkStored = bNetworkStored || (key.nNetworkField == 0 && knownValues[i].bSet);
+        }
+    }
+    const QString strIpConfiguration = bNetworkStored ? composeIpConfiguration(network)
+                                                      : defaultIpConfiguration(strStbIp);
+
+    // Room for the text at its longest: six bytes for a character (an escape).
+    SettingsJsonText text(known.nDefaultsSize + strSettings.size() * 6 + strIpConfiguration.size() * 6 + 256);
+    auto write = [&](QStringView key, const Value& value) {
+        if (value.nHeld >= 0)
+            text.appendMember(key, heldValues[size_t(value.nHeld)]);
+        else
+            text.appendMember(key, value.text);
+    };
+    for (int i = 0; i < nKnown; ++i) {
+        const KnownKeys::Key& key = known.keys[size_t(i)];
+        if (key.kind == KnownKeys::IpConfiguration)
+            text.appendMember(key.strKey, QStringView(strIpConfiguration));
+        else if (knownValues[i].bSet)
+            write(key.strKey, knownValues[i]);
+        else if (key.kind == KnownKeys::Catalogue)
+            text.appendWritten(key.defaultMember);
+    }
+    // The JSON reader keeps keys that are not ASCII as UTF-8 and orders them by code point,
+    // an object filled by insertion by UTF-16 code unit: the two orders differ for keys
+    // beyond the basic plane. Such rare keys are inserted one by one, so the object's order
+    // is that of insertion.
+    std::vector<size_t> wideKeys;
+    for (size_t i = 0; i < otherKeys.size(); ++i) {
+        if (std::any_of(otherKeys[i].begin(), otherKeys[i].end(), [](QChar c) { return c.unicode() >= 0x80; }))
+            wideKeys.push_back(i);
+        else
+            write(otherKeys[i], otherValues[i]);
+    }
+    settings = text.object();
+    for (size_t i : wideKeys) {
+        const Value& value = otherValues[i];
+        settings.insert(otherKeys[i], value.nHeld >= 0 ? heldValues[size_t(value.nHeld)]
+                                                       : QJsonValue(value.text.toString()));
+    }
 }
 
 QString CModuleSetTopBox::settingsToString(QJsonObject settings)
@@ -242,29 +364,58 @@ QString CModuleSetTopBox::settingsToString(QJsonObject settings)
     if (settings.isEmpty())
         return QString();
 
-    const QStringList parts = settings.value(QLatin1String("ipConfiguration")).toString().split(QLatin1Char('|'));
-    if (parts.size() == 6) {
-        settings.insert(QLatin1String("ipAssignment"),
-                        parts[0] == QLatin1String("DHCP") ? QStringLiteral("0") : QStringLiteral("1"));
-        settings.insert(QLatin1String("staticIp"), parts[1]);
-        settings.insert(QLatin1String("netmask"), parts[2]);
-        settings.insert(QLatin1String("gateway"), parts[3]);
-        settings.insert(QLatin1String("dns"), parts[4]);
-        settings.insert(QLatin1String("dns2"), parts[5]);
-    } else {
+    // The page's composite value goes back into the six network keys, which take their
+    // places in the key order while the object is walked.
+    struct NetworkValue
+    {
+        QStringView key;
+        int nField;
+    };
+    static const NetworkValue kSorted[] = {
+        {u"dns", 4}, {u"dns2", 5}, {u"gateway", 3}, {u"ipAssignment", 0}, {u"netmask", 2}, {u"staticIp", 1},
+    };
+    const QLatin1String ipConfiguration("ipConfiguration");
+    const auto ip = settings.constFind(ipConfiguration);
+    const QString strIp = ip != settings.constEnd() ? ip.value().toString() : QString();
+    const QVector<QStringRef> parts = strIp.splitRef(QLatin1Char('|'));
+    int nNext = kNetworkKeyCount; // the next network key to write; none when they stay
+    if (parts.size() == kNetworkKeyCount)
+        nNext = 0;
+    else
         qDebug() << "Error:ipConfiguration split size:" << parts.size();
-    }
-    settings.remove(QLatin1String("ipConfiguration"));
+    auto fieldValue = [&parts](int nField) {
+        if (nField == 0)
+            return QStringView(parts[0] == QLatin1String("DHCP") ? u"0" : u"1");
+        return QStringView(parts[nField]);
+    };
 
     QString strResult;
-    strResult.reserve(128);
-    for (auto it = settings.constBegin(); it != settings.constEnd(); ++it) {
-        if (it != settings.constBegin())
+    strResult.reserve(settings.size() * 24);
+    auto append = [&strResult](QStringView key, QStringView value) {
+        if (!strResult.isEmpty())
             strResult += QLatin1Char('^');
-        strResult += it.key();
+        strResult += key;
         strResult += QLatin1Char('=');
-        strResult += it.value().toString();
+        strResult += value;
+    };
+    for (auto it = settings.constBegin(); it != settings.constEnd(); ++it) {
+        const QString strKey = it.key();
+        while (nNext < kNetworkKeyCount && kSorted[nNext].key < QStringView(strKey)) {
+            append(kSorted[nNext].key, fieldValue(kSorted[nNext].nField));
+            ++nNext;
+        }
+        if (nNext < kNetworkKeyCount && kSorted[nNext].key == QStringView(strKey)) {
+            append(kSorted[nNext].key, fieldValue(kSorted[nNext].nField));
+            ++nNext;
+            continue;
+        }
+        if (strKey == ipConfiguration)
+            continue;
+        const QJsonValue value = it.value();
+        append(strKey, value.isString() ? value.toString() : QString());
     }
+    for (; nNext < kNetworkKeyCount; ++nNext)
+        append(kSorted[nNext].key, fieldValue(kSorted[nNext].nField));
     return strResult;
 }
 
@@ -288,21 +439,6 @@ bool CModuleSetTopBox::isAdvanced() const
     return m_pModuleManager && m_pModuleManager->isAdvancedUser();
 }
 
-int CModuleSetTopBox::templateIdByName(const QString& strModuleId, const QString& strName) const
-{
-    if (strName.isEmpty() || strName == QStringLiteral("自动") || strName == QStringLiteral("无")
-        || !m_pModuleManager)
-        return 0;
-    const CModule* pModule = m_pModuleManager->moduleById(strModuleId);
-    if (!pModule)
-        return 0;
-    for (const Template& tmpl : pModule->m_data.templates) {
-        if (tmpl.strName == strName)
-            return tmpl.nId;
-    }
-    return 0;
-}
-
 void CModuleSetTopBox::buildParamGroups(Template& tmpl, const QJsonObject& record)
 {
     tmpl.groups.resize(StbCatalogue::groupHeaders().size());
@@ -310,8 +446,7 @@ void CModuleSetTopBox::buildParamGroups(Template& tmpl, const QJsonObject& recor
     // The default network setting is guessed from the address of this box, not of whatever
     // row happens to be current when the answer arrives.
     QJsonObject settings;
-    parseSettings(settings, record.value(QLatin1String("settings")).toString(),
-                  stbAddressOf(tmpl.strComment));
+    parseSettings(settings, record.value(QLatin1String("settings")).toString(), tmpl.firstCommentField());
 
     const bool bAdvanced = isAdvanced();
     const bool bExtended = isExtendedComment(tmpl.strComment);
@@ -420,7 +555,9 @@ bool CModuleSetTopBox::writeParams(QJsonObject& entry, const std::vector<ParamGr
             break;
         case StbCatalogue::RecordTemplateId:
             entry.insert(strKey + QStringLiteral("Id"),
-                         templateIdByName(QLatin1String(row.pszList), languageIndependentChoice(strValue)));
+                         m_pModuleManager ? m_pModuleManager->templateIdByName(QLatin1String(row.pszList),
+                                                                               languageIndependentChoice(strValue))
+                                          : 0);
             break;
         case StbCatalogue::RecordNumber:
             entry.insert(strKey, strValue.toInt());

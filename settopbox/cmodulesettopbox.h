@@ -41,8 +41,6 @@ public:
     void emitTextMac(const QJsonObject& record, const QString& strKey);
 
 private:
-    // The id of the template of that module with that name; 0 for none or automatic.
-    int templateIdByName(const QString& strModuleId, const QString& strName) const;
     bool isAdvanced() const;
 };
 

@@ -131,10 +131,11 @@ bool CBackupFiles::trimLog(const QString& strPath)
         return false;
 
     QSaveFile out(strPath);
-    if (!out.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a full disk fails the trim and the whole log stays.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
-    out.write(data.constData() + nHeader, data.size() - nHeader);
-    return out.commit();
+    const qint64 nKept = data.size() - nHeader;
+    return out.write(data.constData() + nHeader, nKept) == nKept && out.commit();
 }
 
 void CBackupFiles::run()

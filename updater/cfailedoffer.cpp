@@ -41,10 +41,11 @@ bool CFailedOffer::record(const QString& dir, quint32 nVersion, quint32 nHash, c
     obj.insert(QLatin1String("hash"), QString::number(nHash));
     obj.insert(QLatin1String("reason"), strReason);
     QSaveFile file(path(dir));
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a full disk fails the write instead of leaving a cut record.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
-    file.write(QJsonDocument(obj).toJson(QJsonDocument::Indented));
-    return file.commit();
+    const QByteArray text = QJsonDocument(obj).toJson(QJsonDocument::Indented);
+    return file.write(text) == text.size() && file.commit();
 }
 
 void CFailedOffer::clear(const QString& dir)

@@ -11,11 +11,12 @@ CRunWatchdog::CRunWatchdog(int nLimitMs, int nStallMs, int nCeilingMs, QObject* 
     , m_nStallMs(nStallMs)
     , m_nCeilingMs(qMax(nCeilingMs, nLimitMs))
 {
+    // A limit must never fall before its time: a coarse timer may fire up to 5% early.
     m_timer.setSingleShot(true);
-    m_timer.setTimerType(Qt::CoarseTimer);
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &CRunWatchdog::onTimeout);
     m_ceiling.setSingleShot(true);
-    m_ceiling.setTimerType(Qt::CoarseTimer);
+    m_ceiling.setTimerType(Qt::PreciseTimer);
     connect(&m_ceiling, &QTimer::timeout, this, &CRunWatchdog::onCeiling);
 }
 

@@ -86,12 +86,14 @@ QJsonObject readUpdateConf(const QString& dir)
 bool writeUpdateConf(const QString& dir, const QJsonObject& obj)
 {
     QSaveFile file(dir + QStringLiteral("/Update.conf"));
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered: QSaveFile's commit does not see a write that fails in its final flush (a
+    // full disk), and would put a cut file in place of the whole one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         qDebug() << "write error!";
         return false;
     }
-    file.write(QJsonDocument(obj).toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
+    const QByteArray text = QJsonDocument(obj).toJson(QJsonDocument::Indented);
+    if (file.write(text) != text.size() || !file.commit()) {
         qDebug() << "write error!";
         return false;
     }

@@ -3,6 +3,21 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <time.h>
+
+namespace {
+
+// The CPU time of this thread in milliseconds: unlike the wall time of the results, a shared
+// machine's other work does not count.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+} // namespace
+
 // A venue of 10,000 boxes whose settings strings set every key of the catalogue (with
 // values that differ from box to box) and a static network setting.
 class BenchSettingsString : public QObject
@@ -10,6 +25,19 @@ class BenchSettingsString : public QObject
     Q_OBJECT
 
     QStringList m_strings;
+
+    // Runs the loop as QBENCHMARK asks and reports its CPU time per run too.
+    template<typename Loop>
+    void measure(Loop loop)
+    {
+        int nRuns = 0;
+        const double dStart = threadCpuMs();
+        QBENCHMARK {
+            loop();
+            ++nRuns;
+        }
+        qInfo("%.1f ms of CPU time per run of %d boxes", (threadCpuMs() - dStart) / nRuns, int(m_strings.size()));
+    }
 
 private slots:
     void initTestCase()
@@ -40,26 +68,42 @@ private slots:
     void parseAndWriteBack()
     {
         int nTotal = 0;
-        QBENCHMARK {
+        measure([&] {
             for (const QString& strSettings : qAsConst(m_strings)) {
                 QJsonObject settings;
                 CModuleSetTopBox::parseSettings(settings, strSettings, QStringLiteral("10.0.0.9"));
                 nTotal += CModuleSetTopBox::settingsToString(settings).size();
             }
-        }
+        });
         QVERIFY(nTotal > 0);
     }
 
     void parseOnly()
     {
         int nTotal = 0;
-        QBENCHMARK {
+        measure([&] {
             for (const QString& strSettings : qAsConst(m_strings)) {
                 QJsonObject settings;
                 CModuleSetTopBox::parseSettings(settings, strSettings, QStringLiteral("10.0.0.9"));
                 nTotal += settings.size();
             }
+        });
+        QVERIFY(nTotal > 0);
+    }
+
+    // Writing back objects that were read before.
+    void writeOnly()
+    {
+        std::vector<QJsonObject> objects;
+        for (const QString& strSettings : qAsConst(m_strings)) {
+            objects.emplace_back();
+            CModuleSetTopBox::parseSettings(objects.back(), strSettings, QStringLiteral("10.0.0.9"));
         }
+        int nTotal = 0;
+        measure([&] {
+            for (const QJsonObject& settings : objects)
+                nTotal += CModuleSetTopBox::settingsToString(settings).size();
+        });
         QVERIFY(nTotal > 0);
     }
 };

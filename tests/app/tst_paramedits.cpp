@@ -1,9 +1,10 @@
 #include "cmainapp.h"
 #include "cmodulemanager.h"
-#include "parameditcheck.h"
 #include "testenvironment.h"
 
+#include <QJsonObject>
 #include <QSignalSpy>
+#include <QTranslator>
 #include <QtTest>
 
 // Parameter edits as the parameter page makes them: setTemplateProperty with the label the
@@ -38,6 +39,49 @@ ParamGroup group(const QString& strTitle, std::initializer_list<Param> rows)
     return ParamGroup{400, 150, strTitle, rows};
 }
 
+// The index of the first row of the group that bears the label; -1 when none does.
+int rowIndex(const ModuleData& data, int nGroup, const QString& strLabel)
+{
+    const std::vector<Param>& rows = data.templates.at(0).groups.at(size_t(nGroup)).params;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].strLabel == strLabel)
+            return int(i);
+    }
+    return -1;
+}
+
+// A few English labels of the device pages, as a translation would give them.
+class EnglishLabels : public QTranslator
+{
+public:
+    QString translate(const char* pszContext, const char* pszSource, const char* = nullptr, int = -1) const override
+    {
+        static const struct
+        {
+            const char* pszContext;
+            const char* pszSource;
+            const char* pszEnglish;
+        } kLabels[] = {
+            {"CModuleEffector", "连接指令", "Connect"},
+            {"CModuleEffector", "原调:", "Original Key:"},
+            {"CModuleEffector", "命令前:", "Before Command:"},
+            {"CModuleController", "原调:", "Original Key:"},
+            {"CModuleController", "排风开:", "Fan On:"},
+            {"CModuleSerialPort", "波特率:", "Baud Rate:"},
+            {"CModuleSerialPort", "校　验:", "Parity:"},
+            {"CModuleManager", "请输入整数", "Please enter a whole number"},
+            {"CModuleManager", "代码中不能包含“|”", "A code cannot contain \"|\""},
+        };
+        for (const auto& label : kLabels) {
+            if (qstrcmp(pszContext, label.pszContext) == 0 && qstrcmp(pszSource, label.pszSource) == 0)
+                return QString::fromUtf8(label.pszEnglish);
+        }
+        return QString();
+    }
+
+    bool isEmpty() const override { return false; }
+};
+
 } // namespace
 
 class TestParamEdits : public QObject
@@ -46,6 +90,22 @@ class TestParamEdits : public QObject
 
     CMainApp* app() const { return static_cast<CMainApp*>(QCoreApplication::instance()); }
     CModuleManager* manager() const { return app()->moduleManager(); }
+
+    // One template of the module with the page the module builds, group nGroup selected. The
+    // reply sets a few numbers and names two light roles, for the spotlight.
+    ModuleData realPage(const QString& strModule, int nGroup) const
+    {
+        Template tmpl;
+        tmpl.nId = 7;
+        tmpl.strName = QStringLiteral("T");
+        manager()->moduleById(strModule)->buildParamGroups(
+            tmpl, QJsonObject{{"name", "T"}, {"speed", 9600}, {"dataLength", 10}, {"style", QStringLiteral("主灯=1|射灯=3")}});
+        ModuleData data;
+        data.moduleId = strModule;
+        data.templates = {tmpl};
+        data.curSubtype = nGroup;
+        return data;
+    }
 
 private slots:
     void initTestCase()
@@ -68,13 +128,14 @@ private slots:
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("message"); // "" when the value is taken
+        QTest::addColumn<bool>("real");       // the row stands on its module's page
 
         const QString stb = QStringLiteral("setTopBox");
         const QString a = QStringLiteral("MA-A1-Q9");
         auto box = [&](const char* name, const char* label, const char* tag, const char* before,
                        const char* value, const QString& message, const QString& type = QStringLiteral("MA-A1-Q9")) {
             QTest::newRow(name) << stb << 2 << QString::fromUtf8(label) << QString::fromUtf8(tag) << type
-                                << QString::fromUtf8(before) << QString::fromUtf8(value) << message;
+                                << QString::fromUtf8(before) << QString::fromUtf8(value) << message << false;
         };
         // The ten ranges.
         box("max volume 1", "最大音量:", "volumeMax", "", "1", "");
@@ -104,6 +165,8 @@ private slots:
         box("start volume empty", "初始音量:", "volumeStarup", "50", "", kRange100);
         box("start volume blank", "初始音量:", "volumeStarup", "50", " 5", kRange100);
         box("start volume huge", "初始音量:", "volumeStarup", "50", "99999999999", kRange100);
+        // A sign is read as the upload reads it.
+        box("start volume signed", "初始音量:", "volumeStarup", "50", "+5", "");
         // Other numbers of a box.
         box("score sensitivity", "评分灵敏度:", "scoreSensitivity", "15", "30", "");
         box("score sensitivity letters", "评分灵敏度:", "scoreSensitivity", "15", "3o", kWhole);
@@ -122,39 +185,48 @@ private slots:
         box("network", "本地IP配置:", "ipConfiguration", "", "DHCP|a=b|||||", kNoSettings);
         // Fields of the box's record are JSON values of their own.
         QTest::newRow("cashier address with caret") << stb << 1 << QStringLiteral("收银系统IP:")
-            << QStringLiteral("drinkAddress") << a << "" << "a^b" << "";
+            << QStringLiteral("drinkAddress") << a << "" << "a^b" << "" << false;
 
+        // Device rows on the pages their modules build, found by position: "before" is what
+        // the page shows.
         auto device = [](const char* name, const char* module, int group, const char* label,
-                         const char* before, const char* value, const QString& message) {
+                         const char* value, const QString& message) {
             QTest::newRow(name) << QString::fromLatin1(module) << group << QString::fromUtf8(label) << QString()
-                                << QString() << QString::fromUtf8(before) << QString::fromUtf8(value) << message;
+                                << QString() << QString() << QString::fromUtf8(value) << message << true;
         };
-        device("touch crcIndex", "touchScreen", 1, "crcIndex:", "3", "7", "");
-        device("touch crcIndex 12a", "touchScreen", 1, "crcIndex:", "3", "12a", kWhole);
-        device("touch point empty", "touchScreen", 1, "point4Y:", "3", "", kWhole);
-        device("touch lead tag", "touchScreen", 1, "leadTag:", "AA", "A|^=B", "");
-        device("serial speed", "serialPort", 0, "波特率:", "9600", "115200", "");
-        device("serial speed abc", "serialPort", 0, "波特率:", "9600", "abc", kWhole);
-        device("serial data bits", "serialPort", 0, "数据位:", "8", "8.", kWhole);
-        device("serial stop bits", "serialPort", 0, "停止位:", "1", "", kWhole);
-        device("serial parity", "serialPort", 0, "校　验:", "N", "E", "");
-        device("controller key", "controller", 3, "音乐音量+:", "A", "A|B", kNoJoin);
-        device("controller key plain", "controller", 3, "音乐音量+:", "A", "A B", "");
-        device("controller send", "controller", 4, "原调:", "", "x|y", kNoJoin);
-        device("controller volume", "controller", 1, "100:", "", "|", kNoJoin);
-        device("controller air", "controller", 5, "查询空调状态:", "", "a|", kNoJoin);
-        device("controller serial template", "controller", 0, "串口模板:", "", "a|b", "");
-        device("effector connect", "effector", 0, "连接指令1:", "", "a|b", kNoJoin);
-        device("effector connect 3", "effector", 0, "连接指令3:", "", "|", kNoJoin);
-        device("effector before", "effector", 0, "命令前:", "", "a|b", "");
-        device("effector after", "effector", 0, "命令后:", "", "a|b", "");
-        device("effector original key", "effector", 0, "原调:", "", "a|b", "");
-        device("effector tone", "effector", 2, "1:", "", "a|b", kNoJoin);
-        device("effector mic", "effector", 4, "100:", "", "a|b", kNoJoin);
-        device("spotlight role", "spotlight", 0, "a:", "", "灯光|3", "");
-        // The same labels on other pages have no such rule.
-        device("set-top box label on a device page", "controller", 4, "最大音量:", "1", "500", "");
-        device("device label elsewhere", "spotlight", 0, "波特率:", "1", "x", "");
+        device("touch crcIndex", "touchScreen", 1, "crcIndex:", "7", "");
+        device("touch crcIndex 12a", "touchScreen", 1, "crcIndex:", "12a", kWhole);
+        device("touch crcIndex signed", "touchScreen", 1, "crcIndex:", "+7", "");
+        device("touch point empty", "touchScreen", 1, "point4Y:", "", kWhole);
+        device("touch lead tag", "touchScreen", 1, "leadTag:", "A|^=B", "");
+        device("touch name", "touchScreen", 0, "串口模板:", "a|b", "");
+        device("serial speed", "serialPort", 0, "波特率:", "115200", "");
+        device("serial speed abc", "serialPort", 0, "波特率:", "abc", kWhole);
+        device("serial data bits", "serialPort", 0, "数据位:", "8.", kWhole);
+        device("serial stop bits", "serialPort", 0, "停止位:", "", kWhole);
+        device("serial stop bits blank", "serialPort", 0, "停止位:", " 1", kWhole);
+        device("serial parity", "serialPort", 0, "校　验:", "E", "");
+        device("controller key", "controller", 3, "音乐音量+:", "A|B", kNoJoin);
+        device("controller key plain", "controller", 3, "音乐音量+:", "A B", "");
+        // "原调:" of the controller is a position of "send"; the effector's is a whole text.
+        device("controller send", "controller", 4, "原调:", "x|y", kNoJoin);
+        device("controller light", "controller", 4, "全开", "x|y", kNoJoin);
+        device("controller volume", "controller", 1, "100:", "|", kNoJoin);
+        device("controller air", "controller", 5, "查询空调状态:", "a|", kNoJoin);
+        device("controller serial template", "controller", 0, "串口模板:", "a|b", "");
+        device("effector connect", "effector", 0, "连接指令1:", "a|b", kNoJoin);
+        device("effector connect 3", "effector", 0, "连接指令3:", "|", kNoJoin);
+        device("effector before", "effector", 0, "命令前:", "a|b", "");
+        device("effector after", "effector", 0, "命令后:", "a|b", "");
+        device("effector original key", "effector", 0, "原调:", "a|b", "");
+        device("effector tone", "effector", 2, "1:", "a|b", kNoJoin);
+        device("effector mic", "effector", 4, "100:", "a|b", kNoJoin);
+        device("spotlight role", "spotlight", 0, "射灯:", "灯光|3", "");
+        // The set-top box's labels mean nothing on another page.
+        QTest::newRow("set-top box label on a device page")
+            << "controller" << 4 << "最大音量:" << QString() << QString() << "1" << "500" << "" << false;
+        QTest::newRow("device label elsewhere") << "spotlight" << 0 << "波特率:" << QString() << QString() << "1"
+                                                << "x" << "" << false;
     }
 
     void checks()
@@ -167,51 +239,123 @@ private slots:
         QFETCH(QString, before);
         QFETCH(QString, value);
         QFETCH(QString, message);
+        QFETCH(bool, real);
 
         CModuleManager* pManager = manager();
-        pManager->setCache(pageWith(module, group, Param(tag, label, before), type));
+        // Rows without a page of their own stand second in their group.
+        ModuleData data = pageWith(module, group, Param(tag, label, before), type);
+        int nRow = 1;
+        if (real) {
+            data = realPage(module, group);
+            nRow = rowIndex(data, group, label);
+            QVERIFY2(nRow >= 0, qPrintable(label));
+            before = data.templates[0].groups[size_t(group)].params[size_t(nRow)].strValue;
+            QVERIFY(before != value);
+        }
+        pManager->setCache(data);
         QSignalSpy tips(pManager, &CModuleManager::messageTip);
         QSignalSpy modified(pManager, &CModuleManager::isTemplateModifiedChanged);
         pManager->setTemplateProperty(label, value);
 
         const bool bTaken = message.isEmpty();
-        QCOMPARE(pManager->paramAt(1).strValue, bTaken ? value : before);
+        QCOMPARE(pManager->paramAt(nRow).strValue, bTaken ? value : before);
         QCOMPARE(pManager->isTemplateModified(), bTaken);
         QCOMPARE(modified.count(), bTaken ? 1 : 0);
         QCOMPARE(tips.count(), bTaken ? 0 : 1);
         if (!bTaken)
             QCOMPARE(tips.at(0).at(0).toString(), message);
         // The row kept its label and key, and the template its name.
-        QCOMPARE(pManager->paramAt(1).strLabel, label);
+        QCOMPARE(pManager->paramAt(nRow).strLabel, label);
         QCOMPARE(pManager->templateAt(0).strName, QStringLiteral("T"));
     }
 
-    void wholeNumbers_data()
+    // A number row takes an edit exactly when its page would upload it: what is refused here
+    // would otherwise be dropped silently by the upload.
+    void editTakenExactlyWhenUploaded_data()
     {
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<int>("group");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("whole");
-        QTest::addColumn<int>("value");
-        QTest::newRow("0") << "0" << true << 0;
-        QTest::newRow("-12") << "-12" << true << -12;
-        QTest::newRow("007") << "007" << true << 7;
-        QTest::newRow("int max") << "2147483647" << true << 2147483647;
-        QTest::newRow("beyond int") << "2147483648" << false << 0;
-        QTest::newRow("empty") << "" << false << 0;
-        QTest::newRow("minus") << "-" << false << 0;
-        QTest::newRow("plus") << "+1" << false << 0;
-        QTest::newRow("blank") << "1 " << false << 0;
-        QTest::newRow("hex") << "0x10" << false << 0;
-        QTest::newRow("full-width digit") << "１" << false << 0;
+        const QStringList texts = {"115200", "0", "-3", "+5", "007", "2147483647", "2147483648", "", "12a",
+                                   " 7", "7 ", "1.5", "0x10", "１２", "-"};
+        for (const QString& strText : texts) {
+            QTest::addRow("touch screen \"%s\"", qPrintable(strText))
+                << "touchScreen" << 1 << "dataLength:" << "dataLength" << strText;
+            QTest::addRow("serial port \"%s\"", qPrintable(strText))
+                << "serialPort" << 0 << "波特率:" << "speed" << strText;
+        }
     }
 
-    void wholeNumbers()
+    void editTakenExactlyWhenUploaded()
     {
+        QFETCH(QString, module);
+        QFETCH(int, group);
+        QFETCH(QString, label);
+        QFETCH(QString, key);
         QFETCH(QString, text);
-        QFETCH(bool, whole);
-        QFETCH(int, value);
-        int n = 0;
-        QCOMPARE(ParamEditCheck::isWholeNumber(text, &n), whole);
-        QCOMPARE(n, value);
+        CModuleManager* pManager = manager();
+        const ModuleData stored = realPage(module, group);
+        pManager->setCache(stored);
+        QSignalSpy tips(pManager, &CModuleManager::messageTip);
+        pManager->setTemplateProperty(label, text);
+        const bool bTaken = tips.isEmpty();
+
+        // The page writes back what the edited copy holds now (a changed row only).
+        ModuleData edited = pManager->cache();
+        const int nRow = rowIndex(edited, group, label);
+        edited.templates[0].groups[size_t(group)].params[size_t(nRow)].strValue = text;
+        QJsonObject out;
+        pManager->moduleById(module)->writeParams(out, edited.templates[0].groups, stored.templates[0].groups,
+                                                  QString(), false);
+        QCOMPARE(out.contains(key), bTaken);
+        if (bTaken) {
+            QCOMPARE(pManager->paramAt(nRow).strValue, text);
+            QCOMPARE(out.value(key).toInt(), text.toInt());
+        }
+    }
+
+    // Rows are found by position, so the checks hold whatever language the pages show.
+    void englishLabels_data()
+    {
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<int>("group");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");
+        const QString noJoin = QStringLiteral("A code cannot contain \"|\"");
+        QTest::newRow("effector connect") << "effector" << 0 << "Connect2:" << "a|b" << noJoin;
+        QTest::newRow("effector original key") << "effector" << 0 << "Original Key:" << "a|b" << "";
+        QTest::newRow("effector before") << "effector" << 0 << "Before Command:" << "a|b" << "";
+        QTest::newRow("controller original key") << "controller" << 4 << "Original Key:" << "a|b" << noJoin;
+        QTest::newRow("controller fan") << "controller" << 4 << "Fan On:" << "FA 20 99 AF" << "";
+        QTest::newRow("serial speed") << "serialPort" << 0 << "Baud Rate:" << "96OO" << "Please enter a whole number";
+        QTest::newRow("serial parity") << "serialPort" << 0 << "Parity:" << "O" << "";
+    }
+
+    void englishLabels()
+    {
+        QFETCH(QString, module);
+        QFETCH(int, group);
+        QFETCH(QString, label);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
+        EnglishLabels english;
+        QVERIFY(QCoreApplication::installTranslator(&english));
+        const ModuleData data = realPage(module, group);
+        const int nRow = rowIndex(data, group, label);
+        CModuleManager* pManager = manager();
+        pManager->setCache(data);
+        QSignalSpy tips(pManager, &CModuleManager::messageTip);
+        pManager->setTemplateProperty(label, value);
+        QCoreApplication::removeTranslator(&english);
+
+        QVERIFY2(nRow >= 0, qPrintable(label));
+        QCOMPARE(pManager->paramAt(nRow).strValue, message.isEmpty() ? value : data.templates[0].groups[size_t(group)].params[size_t(nRow)].strValue);
+        QCOMPARE(tips.count(), message.isEmpty() ? 0 : 1);
+        if (!message.isEmpty())
+            QCOMPARE(tips.at(0).at(0).toString(), message);
     }
 
     // A value equal to the stored one changes nothing and checks nothing.

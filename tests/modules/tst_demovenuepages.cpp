@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -85,32 +86,38 @@ class TestDemoVenuePages : public QObject
         }, 10000);
     }
 
-    // The page the module builds from what the cloud holds now.
-    Template cloudPage(CModule* pModule, const QString& strModule, int nId)
+    // Loads the venue's template lists again, as leaving a module page does: every page is
+    // asked for again when it is needed.
+    bool reloadVenue(CModule* pModule)
     {
-        return build(*pModule, nId, m_cloud.venue().templateParam(strModule, nId));
+        m_pManager->refreshData();
+        return QTest::qWaitFor([pModule] {
+            return !pModule->m_data.templates.empty() && pModule->m_data.templates.front().groups.empty();
+        }, 10000);
     }
 
-    // Posts one "setTemplate" object as the upload does; the reply body, or "" on failure.
-    QByteArray post(const QString& strModule, const QJsonObject& upload)
+    // Applies edits given as "group/label=value" as the page does, through the manager; the
+    // edits the manager refused (with a tooltip) are listed in pRefused.
+    bool editThroughManager(const QStringList& edits, QStringList* pRefused)
     {
-        bool bDone = false;
-        bool bOk = false;
-        QByteArray body;
-        QHttpClient* pClient = QHttpClient::create(0, this);
-        connect(pClient, &QHttpClient::downloadCompleted, this, [&](bool bSuccess, QHttpClient* p) {
-            bDone = true;
-            bOk = bSuccess;
-            p->readAll(body);
-        });
-        const QByteArray data = QJsonDocument(upload).toJson();
-        const QString strUrl = m_cloud.cloudBase()
-            + QStringLiteral("deviceconfig.html?method=set_param&module=%1&clubid=%2").arg(strModule).arg(kClub);
-        if (!pClient->post(QUrl(strUrl), data.constData(), data.size(), "application/json; charset=utf-8", 12000))
-            return QByteArray();
-        if (!QTest::qWaitFor([&bDone] { return bDone; }, 15000) || !bOk)
-            return QByteArray();
-        return body;
+        QSignalSpy tips(m_pManager.get(), &CModuleManager::messageTip);
+        for (const QString& strEdit : edits) {
+            const int nSlash = strEdit.indexOf(QLatin1Char('/'));
+            const int nEquals = strEdit.indexOf(QLatin1Char('='), nSlash);
+            if (nSlash < 0 || nEquals < 0)
+                return false;
+            const int nGroup = strEdit.left(nSlash).toInt();
+            const QString strLabel = strEdit.mid(nSlash + 1, nEquals - nSlash - 1);
+            m_pManager->selectSubtype(nGroup);
+            if (m_pManager->groupAt(nGroup).params.empty())
+                return false;
+            const int nTips = tips.count();
+            m_pManager->setTemplateProperty(strLabel, strEdit.mid(nEquals + 1));
+            if (tips.count() != nTips)
+                *pRefused << strEdit;
+        }
+        m_pManager->selectSubtype(0);
+        return true;
     }
 
 private slots:
@@ -204,48 +211,57 @@ private slots:
         QCOMPARE(pTemplate->groups[0].params[1].strComment, QStringLiteral("115200 8N1"));
     }
 
-    // Edits written by the page, uploaded as the module's whole list, come back from the cloud
-    // on the next load.
+    // Edits made through the manager and saved through the module's upload: the module's whole
+    // list in one "setTemplate" object, with the keys of the edited template as its page
+    // writes them; the next load of the venue shows the edits.
     void uploadRoundTrip_data()
     {
         QTest::addColumn<QString>("module");
         QTest::addColumn<int>("id");
         QTest::addColumn<QStringList>("edits");
-        QTest::addColumn<QStringList>("kept");     // rows the page shows differently after the load
-        QTest::addColumn<QJsonObject>("stored");   // what the cloud holds afterwards (some keys)
+        QTest::addColumn<QStringList>("refused"); // edits the manager refuses with a tooltip
+        QTest::addColumn<QJsonObject>("written"); // the edited template's entry besides "id" and "name"
+        QTest::addColumn<QStringList>("kept");    // rows the page shows differently after the load
 
         QTest::newRow("touch screen")
             << "touchScreen" << 101 << QStringList{"0/串口模板:=通用9600", "1/buttonUp:=5", "1/dataLength:=1o"}
-            << QStringList{"1/dataLength:=10"}
-            << QJsonObject{{"serialTempId", 301}, {"buttonUp", 5}, {"dataLength", 10}};
+            << QStringList{"1/dataLength:=1o"} << QJsonObject{{"serialTempId", 301}, {"buttonUp", 5}} << QStringList();
         QTest::newRow("touch screen gets a serial port")
-            << "touchScreen" << 102 << QStringList{"0/串口模板:=中控19200"} << QStringList()
-            << QJsonObject{{"serialTempId", 302}};
+            << "touchScreen" << 102 << QStringList{"0/串口模板:=中控19200", "1/leadTag:=AA|55"} << QStringList()
+            << QJsonObject{{"serialTempId", 302}, {"leadTag", "AA|55"}} << QStringList();
         QTest::newRow("serial port")
-            << "serialPort" << 301 << QStringList{"0/波特率:=38400", "0/校\u3000验:=E", "0/停止位:="}
-            << QStringList{"0/停止位:=1"} << QJsonObject{{"speed", 38400}, {"parity", 69}, {"stop", 1}};
+            << "serialPort" << 301 << QStringList{"0/波特率:=38400", "0/校\u3000验:=E", "0/停止位:=", "0/数据位:=+7"}
+            << QStringList{"0/停止位:="} << QJsonObject{{"speed", 38400}, {"parity", 69}, {"data", 7}}
+            << QStringList{"0/数据位:=7"};
         QTest::newRow("spotlight")
-            << "spotlight" << 401 << QStringList{"0/射灯:=灯光4", "0/主灯:=Light7", "0/门牌灯:="}
-            << QStringList{"0/主灯:=灯光7"} << QJsonObject{{"style", "主灯=7|筒灯=2|灯带=3|射灯=4|门牌灯=0"}};
+            << "spotlight" << 401 << QStringList{"0/射灯:=灯光4", "0/主灯:=Light7", "0/门牌灯:="} << QStringList()
+            << QJsonObject{{"style", "主灯=7|筒灯=2|灯带=3|射灯=4|门牌灯=0"}} << QStringList{"0/主灯:=灯光7"};
 
         const QString strSend = m_cloud.venue().templateParam("controller", 202).value("send").toString();
         QStringList send = strSend.split('|');
+        QCOMPARE(send.size(), 30); // four codes beyond the page's positions
         send[20] = "FA 20 99 AF";
         QTest::newRow("controller")
-            << "controller" << 202 << QStringList{"0/串口模板:=通用9600", "4/排风开:=FA 20 99 AF", "5/制冷模式:=AC 10"}
-            << QStringList()
+            << "controller" << 202
+            << QStringList{"0/串口模板:=通用9600", "4/排风开:=FA 20 99 AF", "4/原调:=FA|20", "5/制冷模式:=AC 10"}
+            << QStringList{"4/原调:=FA|20"}
             << QJsonObject{{"serialTempId", 301},
                            {"send", send.join('|')},
-                           {"airConditioner", "AC 01|AC 81|00|01|AC 10|03|04|10|11|12|13|14|15|20|21|22|16|30|F0"}};
+                           {"airConditioner", "AC 01|AC 81|00|01|AC 10|03|04|10|11|12|13|14|15|20|21|22|16|30|F0"}}
+            << QStringList();
 
         const QString strTones = m_cloud.venue().templateParam("effector", 501).value("tones").toString();
         QStringList tones = strTones.split('|');
+        QCOMPARE(tones.size(), 25);
         tones[4] = "B0 08 99";
         QTest::newRow("effector")
-            << "effector" << 501 << QStringList{"0/命令前:=自动", "0/连接指令3:=F0 7E 02 F7", "2/5:=B0 08 99"}
-            << QStringList{"0/命令前:="}
+            << "effector" << 501
+            << QStringList{"0/命令前:=自动", "0/连接指令3:=F0 7E 02 F7", "0/连接指令1:=F0|7E", "0/原调:=B0 07 40|B0 07 41",
+                           "2/5:=B0 08 99"}
+            << QStringList{"0/连接指令1:=F0|7E"}
             << QJsonObject{{"cmdBefore", ""}, {"connect", "F0 7E 00 F7|F0 7E 01 F7|F0 7E 02 F7"},
-                           {"tones", tones.join('|')}};
+                           {"originTone", "B0 07 40|B0 07 41"}, {"tones", tones.join('|')}}
+            << QStringList{"0/命令前:="};
     }
 
     void uploadRoundTrip()
@@ -253,48 +269,71 @@ private slots:
         QFETCH(QString, module);
         QFETCH(int, id);
         QFETCH(QStringList, edits);
+        QFETCH(QStringList, refused);
+        QFETCH(QJsonObject, written);
         QFETCH(QStringList, kept);
-        QFETCH(QJsonObject, stored);
         CModule* pModule = m_pManager->moduleById(module);
         QVERIFY(pModule);
+        QVERIFY(loadPages(pModule));
         const std::vector<Template> before = pModule->m_data.templates;
 
-        // The device upload: every template of the set, with the keys its page wrote.
+        m_pManager->open(module);
+        int nIndex = 0;
+        while (nIndex < m_pManager->templateCount() && m_pManager->templateAt(nIndex).nId != id)
+            ++nIndex;
+        QVERIFY(nIndex < m_pManager->templateCount());
+        m_pManager->selectTemplate(nIndex);
+        QStringList refusedNow;
+        QVERIFY(editThroughManager(edits, &refusedNow));
+        QCOMPARE(refusedNow, refused);
+        QVERIFY(m_pManager->isTemplateModified());
+        const Template edited = m_pManager->templateAt(nIndex);
+
+        // The device upload: every template of the set, the edited one with its written keys.
         QJsonArray entries;
-        Template edited;
         for (const Template& tmpl : before) {
-            Template copy = tmpl;
+            QJsonObject entry{{"id", QString::number(uint(tmpl.nId))}, {"name", tmpl.strName}};
             if (tmpl.nId == id) {
-                QVERIFY(applyEdits(copy, edits));
-                edited = copy;
+                for (auto it = written.constBegin(); it != written.constEnd(); ++it)
+                    entry.insert(it.key(), it.value());
             }
-            QJsonObject entry{{"id", QString::number(uint(copy.nId))}, {"name", copy.strName}};
-            const bool bWrote = pModule->writeParams(entry, copy.groups, tmpl.groups, tmpl.strType, false);
-            QCOMPARE(bWrote, tmpl.nId == id);
             entries.append(entry);
         }
-        std::vector<Template> cloudBefore;
-        for (const Template& tmpl : before)
-            cloudBefore.push_back(cloudPage(pModule, module, tmpl.nId));
         const QJsonObject upload{{"query", "setTemplate"}, {"module", module}, {"data", entries}};
-        const QByteArray reply = post(module, upload);
-        QVERIFY2(!reply.isEmpty(), "upload refused");
-        QCOMPARE(json(reply).value("query").toString(), QStringLiteral("setTemplate"));
 
-        const QJsonObject params = m_cloud.venue().templateParam(module, id);
-        for (auto it = stored.constBegin(); it != stored.constEnd(); ++it)
-            QCOMPARE(compact(QJsonObject{{it.key(), params.value(it.key())}}), compact(QJsonObject{{it.key(), it.value()}}));
+        m_cloud.clearRequests();
+        QSignalSpy succeeded(m_pManager.get(), &CModuleManager::saveTemplatesSucceeded);
+        QSignalSpy failed(m_pManager.get(), &CModuleManager::saveTemplatesFailed);
+        QVERIFY(m_pManager->saveTemplates());
+        QTRY_COMPARE_WITH_TIMEOUT(succeeded.count(), 1, 15000);
+        QCOMPARE(failed.count(), 0);
+        QVERIFY(!m_pManager->isTemplateModified());
+        QList<HttpRequest> posts;
+        for (const CloudRequest& request : m_cloud.requests()) {
+            if (request.request.query().queryItemValue(QStringLiteral("method")) == QLatin1String("set_param"))
+                posts << request.request;
+        }
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(posts[0].target, QStringLiteral("/zqcloud/deviceconfig.html?method=set_param&module=%1&clubid=%2")
+                                      .arg(module).arg(kClub).toUtf8());
+        QCOMPARE(posts[0].header("content-type"), QByteArray("application/json; charset=utf-8"));
+        QCOMPARE(posts[0].body, QJsonDocument(upload).toJson(QJsonDocument::Indented));
 
         // The next load shows the edits; the other templates are as they were.
+        QVERIFY(reloadVenue(pModule));
+        QVERIFY(loadPages(pModule));
         Template expected = edited;
         QVERIFY(applyEdits(expected, kept));
+        QCOMPARE(pModule->m_data.templates.size(), before.size());
         for (size_t t = 0; t < before.size(); ++t) {
-            const Template fresh = cloudPage(pModule, module, before[t].nId);
-            const Template& want = before[t].nId == id ? expected : cloudBefore[t];
+            const Template& fresh = pModule->m_data.templates[t];
+            const Template& want = before[t].nId == id ? expected : before[t];
+            QCOMPARE(fresh.nId, before[t].nId);
             QCOMPARE(groupSizes(fresh), groupSizes(want));
             for (size_t g = 0; g < want.groups.size(); ++g)
                 QCOMPARE(values(fresh.groups[g]), values(want.groups[g]));
         }
+        m_pManager->close();
     }
 };
 

@@ -8,36 +8,43 @@ class TestRowRules : public QObject
     Q_OBJECT
 
 private slots:
+    // The one test of a whole number: what an edit may hold and what a page uploads.
     void wholeNumber_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("whole");
-        QTest::newRow("digits") << "9600" << true;
-        QTest::newRow("zero") << "0" << true;
-        QTest::newRow("leading zeros") << "007" << true;
-        QTest::newRow("negative") << "-3" << true;
-        QTest::newRow("plus sign") << "+5" << true;
-        QTest::newRow("largest int") << "2147483647" << true;
-        QTest::newRow("smallest int") << "-2147483648" << true;
-        QTest::newRow("12a") << "12a" << false;
-        QTest::newRow("abc") << "abc" << false;
-        QTest::newRow("empty") << "" << false;
-        QTest::newRow("sign alone") << "-" << false;
-        QTest::newRow("two signs") << "--1" << false;
-        QTest::newRow("sign inside") << "1-2" << false;
-        QTest::newRow("blank before") << " 12" << false;
-        QTest::newRow("blank after") << "12 " << false;
-        QTest::newRow("fraction") << "1.5" << false;
-        QTest::newRow("hexadecimal") << "0x10" << false;
-        QTest::newRow("beyond int") << "2147483648" << false;
-        QTest::newRow("full-width digits") << "１２" << false;
-        QTest::newRow("Arabic-Indic digits") << "\u0661\u0662" << false;
+        QTest::addColumn<int>("value");
+        QTest::newRow("digits") << "9600" << true << 9600;
+        QTest::newRow("zero") << "0" << true << 0;
+        QTest::newRow("leading zeros") << "007" << true << 7;
+        QTest::newRow("negative") << "-3" << true << -3;
+        QTest::newRow("plus sign") << "+5" << true << 5;
+        QTest::newRow("largest int") << "2147483647" << true << 2147483647;
+        QTest::newRow("smallest int") << "-2147483648" << true << int(-2147483648LL);
+        QTest::newRow("12a") << "12a" << false << 0;
+        QTest::newRow("abc") << "abc" << false << 0;
+        QTest::newRow("empty") << "" << false << 0;
+        QTest::newRow("sign alone") << "-" << false << 0;
+        QTest::newRow("plus alone") << "+" << false << 0;
+        QTest::newRow("two signs") << "--1" << false << 0;
+        QTest::newRow("sign inside") << "1-2" << false << 0;
+        QTest::newRow("blank before") << " 12" << false << 0;
+        QTest::newRow("blank after") << "12 " << false << 0;
+        QTest::newRow("fraction") << "1.5" << false << 0;
+        QTest::newRow("hexadecimal") << "0x10" << false << 0;
+        QTest::newRow("beyond int") << "2147483648" << false << 0;
+        QTest::newRow("full-width digits") << "１２" << false << 0;
+        QTest::newRow("Arabic-Indic digits") << "\u0661\u0662" << false << 0;
     }
 
     void wholeNumber()
     {
         QFETCH(QString, text);
         QFETCH(bool, whole);
+        QFETCH(int, value);
+        int n = 0;
+        QCOMPARE(RowRules::isWholeNumber(text, &n), whole);
+        QCOMPARE(n, value);
         QCOMPARE(RowRules::isWholeNumber(text), whole);
         QCOMPARE(RowRules::accepts(RowRules::WholeNumber, text), whole);
     }

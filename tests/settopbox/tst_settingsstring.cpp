@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -111,13 +113,34 @@ private slots:
             << "autoPoweroffParam=1|星期一 星期二 星期三 星期四 星期五 星期六 星期日 |04:30|poweroff|1"
             << QJsonObject{{"autoPoweroffParam", "1|星期一 星期二 星期三 星期四 星期五 星期六 星期日 |04:30|poweroff|1"}};
         QTest::newRow("no trailing separator needed") << "volumeMax=90^" << QJsonObject{{"volumeMax", "90"}};
+        // Text that JSON must escape, and characters of every width, stay as they were.
+        QTest::newRow("quotes, backslashes and control characters")
+            << "scrollText=\"欢迎\" \\ \x01\x1f\x7f^a\"b\\c=\t\x02" "d"
+            << QJsonObject{{"scrollText", "\"欢迎\" \\ \x01\x1f\x7f"}, {"a\"b\\c", "\x02" "d"}};
+        QTest::newRow("characters beyond the basic plane")
+            << QString::fromUtf8("scrollText=\xF0\x9F\x8E\xA4\xF0\x9F\x8E\xB6^\xF0\x9F\x98\x80=1^\xEF\xBD\x81=2^\xEE\x80\x80=3")
+            << QJsonObject{{"scrollText", QString::fromUtf8("\xF0\x9F\x8E\xA4\xF0\x9F\x8E\xB6")},
+                           {QString::fromUtf8("\xF0\x9F\x98\x80"), "1"}, {QString::fromUtf8("\xEF\xBD\x81"), "2"},
+                           {QString::fromUtf8("\xEE\x80\x80"), "3"}};
+        QTest::newRow("lone surrogates") << QStringLiteral("scrollText=a") + QChar(0xD800) + QStringLiteral("b^") + QChar(0xDC00)
+                                                + QStringLiteral("=x")
+                                         << QJsonObject{{"scrollText", QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b")},
+                                                        {QString(QChar(0xDC00)), "x"}};
+        QTest::newRow("wide blanks are trimmed") << QString::fromUtf8("\xE3\x80\x80uiStyle\xC2\xA0=\xE3\x80\x80""3\xE2\x80\xA8^tvMode=72\xEF\xBB\xBF""0p")
+                                                 << QJsonObject{{"uiStyle", "3"}, {"tvMode", QString::fromUtf8("72\xEF\xBB\xBF""0p")}};
+        QTest::newRow("keys of the catalogue, the network and the page at once")
+            << "volumeMax=1^ipConfiguration=x^volumeMax=2^dns=8.8.8.8^dns=1.1.1.1^zz=1^zz=2"
+            << QJsonObject{{"volumeMax", "2"}, {"dns", "1.1.1.1"}, {"zz", "2"}};
     }
 
     void reading()
     {
         QFETCH(QString, settings);
         QFETCH(QJsonObject, expected);
-        QCOMPARE(parse(settings), defaultsWith(expected));
+        const QJsonObject parsed = parse(settings);
+        // As text first, so that a failure shows the difference.
+        QCOMPARE(QString::fromUtf8(QJsonDocument(parsed).toJson()), QString::fromUtf8(QJsonDocument(defaultsWith(expected)).toJson()));
+        QCOMPARE(parsed, defaultsWith(expected));
     }
 
     void readingOverwritesWhatTheObjectHeld()
@@ -125,6 +148,40 @@ private slots:
         QJsonObject settings{{"volumeMax", "1"}, {"keptKey", "k"}, {"ipConfiguration", "x"}};
         CModuleSetTopBox::parseSettings(settings, QStringLiteral("uiStyle=2"), QLatin1String(kAddress));
         QCOMPARE(settings, defaultsWith({{"keptKey", "k"}, {"uiStyle", "2"}}));
+    }
+
+    // Keys the object held that are not the catalogue's keep their values, whatever their
+    // type; held network keys count for the page's network value unless the string has its own.
+    void heldKeysOfEveryKind_data()
+    {
+        QTest::addColumn<QJsonObject>("held");
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QJsonObject>("expected"); // differences from the defaults
+        QTest::addColumn<QString>("ip");
+        QTest::newRow("values that are not strings")
+            << QJsonObject{{"n", 5}, {"t", true}, {"a", QJsonArray{1, "x"}}, {"o", QJsonObject{{"k", "v"}}}}
+            << "t=1" << QJsonObject{{"n", 5}, {"t", "1"}, {"a", QJsonArray{1, "x"}}, {"o", QJsonObject{{"k", "v"}}}}
+            << kDefaultIp;
+        QTest::newRow("held network keys") << QJsonObject{{"ipAssignment", "1"}, {"staticIp", "10.0.0.5"}} << ""
+                                           << QJsonObject{{"ipAssignment", "1"}, {"staticIp", "10.0.0.5"}}
+                                           << "静态IP|10.0.0.5||||";
+        QTest::newRow("the string's network keys win") << QJsonObject{{"ipAssignment", "1"}, {"dns", "9.9.9.9"}}
+                                                       << "ipAssignment=0^dns=1.1.1.1"
+                                                       << QJsonObject{{"ipAssignment", "0"}, {"dns", "1.1.1.1"}}
+                                                       << "DHCP||||1.1.1.1|";
+        QTest::newRow("a held mode that is not a string") << QJsonObject{{"ipAssignment", 1}, {"gateway", "10.0.0.1"}} << ""
+                                                          << QJsonObject{{"ipAssignment", 1}, {"gateway", "10.0.0.1"}}
+                                                          << "DHCP|||10.0.0.1||";
+    }
+
+    void heldKeysOfEveryKind()
+    {
+        QFETCH(QJsonObject, held);
+        QFETCH(QString, settings);
+        QFETCH(QJsonObject, expected);
+        QFETCH(QString, ip);
+        CModuleSetTopBox::parseSettings(held, settings, QLatin1String(kAddress));
+        QCOMPARE(held, defaultsWith(expected, ip));
     }
 
     void networkSetting_data()

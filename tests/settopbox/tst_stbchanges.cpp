@@ -1,9 +1,19 @@
 #include "appsettings.h"
+#include "cloudsimulator.h"
+#include "qhttpclient.h"
 #include "stbtestsupport.h"
+#include "testca.h"
 #include "testenvironment.h"
 
+#include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -51,6 +61,140 @@ QJsonObject parsed(const QString& strSettings)
     return settings;
 }
 
+const int kClub = 30517;
+
+// The templates that the boxes' template rows name, as the venue's other modules hold them.
+struct NamedTemplate
+{
+    const char* pszModule;
+    int nId;
+    const char* pszName;
+};
+
+const NamedTemplate kNamedTemplates[] = {
+    {"touchScreen", 101, "触摸屏A"}, {"touchScreen", 102, "触摸屏B"}, {"touchScreen", 109, "Auto"},
+    {"controller", 201, "中控A"},    {"controller", 202, "中控B"},    {"controller", 209, "None"},
+    {"effector", 501, "音效A"},      {"spotlight", 401, "灯光A"},     {"spotlight", 402, "灯光B"},
+};
+
+// A box of the venue, its edits through the manager and what its upload entry carries.
+struct UploadCase
+{
+    const char* pszName;
+    const char* pszType;
+    QString strSettings; // the box's stored settings string
+    Edits edits;
+    QStringList refused;  // tags of the edits the manager refuses
+    bool bAdvanced;
+    bool bEnglish;
+    QJsonObject changes;  // the entry's keys besides "id", "name", "configHost" and "configUser";
+                          // empty: nothing is uploaded
+};
+
+// The worked changes of the boxes' upload, each on a box of its own: box i has the account
+// 700000001 + i and the room name 201 + i.
+const std::vector<UploadCase>& uploadCases()
+{
+    static const std::vector<UploadCase> s_cases = {
+        {"worked example", kA, "closeRoomOnStartup=1^uiLogoUrl=0",
+         {{"closeRoomOnStartup", "OFF"}, {"uiLogoUrl", "Logo03"}}, {}, false, false,
+         {{"settings", "closeRoomOnStartup=0^uiLogoUrl=2"}}},
+        {"edited back", kA, "", {{"closeRoomQuickly", "ON"}, {"closeRoomQuickly", "OFF"}}, {}, true, false, {}},
+        {"room name only", kC, "", {{"name", "302 豪包"}}, {}, true, false, {{"name", "302 豪包"}}},
+        {"inverted switch", kOther, "hideHdSongs=0", {{"hideHdSongs", "OFF"}}, {}, true, false,
+         {{"settings", "hideHdSongs=1"}}},
+        {"cashier interface clears the address", kA, "", {{"drinkInterface", "锦帆SaaS"}}, {}, true, false,
+         {{"drinkAddress", ""}, {"settings", "drinkInterface=2"}}},
+        {"cashier interface with a new address", kA, "", {{"drinkInterface", "锦帆SaaS2.0"}, {"drinkAddress", "88"}},
+         {}, true, false, {{"drinkAddress", "88"}, {"settings", "drinkInterface=4"}}},
+        {"reserved password", kA, "", {{"systemPassword", "12345678"}}, {}, true, false, {}},
+        {"new password", kB, "", {{"systemPassword", "13572468"}}, {}, true, false,
+         {{"settings", "systemPassword=13572468"}}},
+        {"password with a separator", kB, "", {{"systemPassword", "1357^2468"}}, {"systemPassword"}, true, false, {}},
+        {"emptied text", kA, "", {{"scrollText", ""}}, {}, true, false, {{"settings", "scrollText="}}},
+        {"emptied choice", kA, "uiOrientation=2", {{"uiOrientation", ""}}, {}, true, false,
+         {{"settings", "uiOrientation=0"}}},
+        {"volume in range", kA, "", {{"volumeMax", "101"}, {"volumeMax", ""}, {"volumeMax", "80"}},
+         {"volumeMax", "volumeMax"}, true, false, {{"settings", "volumeMax=80"}}},
+        {"upgrade level", kA, "", {{"upgradeLevel", "3a"}, {"upgradeLevel", "3"}}, {"upgradeLevel"}, true, false,
+         {{"upgradeLevel", 3}}},
+        {"numbered pictures and logo", kA, "", {{"uiLogoUrl", "Logo12"}, {"bkgrndUrlNo", "背景03"}}, {}, true, false,
+         {{"settings", "bkgrndUrlNo=3^uiLogoUrl=11"}}},
+        {"background unlocked", kOther, "bkgrndUrlNo=2", {{"bkgrndUrlNo", "未锁定"}}, {}, true, false,
+         {{"settings", "bkgrndUrlNo=0"}}},
+        {"spare picture", kB, "", {{"bkgrndUrlUserNo", "备用图片02"}}, {}, true, false,
+         {{"settings", "bkgrndUrlUserNo=2"}}},
+        {"A skin for an advanced user", kA, "", {{"uiStyle", "缤纷"}}, {}, true, false, {{"settings", "uiStyle=8"}}},
+        {"A skin for a basic user", kA, "uiStyle=3", {{"uiStyle", "缤纷"}}, {}, false, false,
+         {{"settings", "uiStyle=0"}}},
+        {"B tv mode", kB, "", {{"tvMode", "720x480i60Hz"}}, {}, true, false, {{"settings", "tvMode=15"}}},
+        {"A tv mode", kA, "", {{"tvMode", "720p"}}, {}, true, false, {{"settings", "tvMode=7"}}},
+        {"C tv mode", kC, "tvMode=0", {{"tvMode", "1080i"}}, {}, true, false, {{"settings", "tvMode=6"}}},
+        {"templates and ports", kA, "",
+         {{"touchTemplate", "触摸屏B"}, {"lightTemplate", "无"}, {"effectorPort", "USB1"}}, {}, true, false,
+         {{"touchTemplateId", 102}, {"lightTemplateId", 0}, {"effectorPort", "USB1"}}},
+        {"network", kA, "",
+         {{"ipConfiguration", "静态IP|10.0.0.5|255.0.0.0|10.0.0.1|10.0.0.2|"}}, {}, true, false,
+         {{"settings", "dns=10.0.0.2^dns2=^gateway=10.0.0.1^ipAssignment=1^netmask=255.0.0.0^staticIp=10.0.0.5"}}},
+        {"power-off schedule", kC, "", {{"autoPoweroffParam", "1|星期一 |03:00|reboot|0"}}, {}, true, false,
+         {{"settings", "autoPoweroffParam=1|星期一 |03:00|reboot|0"}}},
+        {"English orientation", kA, "", {{"uiOrientation", "Portrait-Clockwise"}}, {}, true, true,
+         {{"settings", "uiOrientation=1"}}},
+        {"English none", kA, "", {{"controllerTemplate", "None"}, {"controllerPort", "None"}}, {}, true, true,
+         {{"controllerTemplateId", 0}, {"controllerPort", "无"}}},
+    };
+    return s_cases;
+}
+
+int boxId(size_t nCase)
+{
+    return 700000001 + int(nCase);
+}
+
+QString boxName(size_t nCase)
+{
+    return QString::number(201 + int(nCase));
+}
+
+bool writeJson(const QString& strPath, const QJsonObject& root)
+{
+    QFile file(strPath);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(QJsonDocument(root).toJson()) > 0;
+}
+
+// The venue of the upload cases: the named templates and one box per case, modelled on box
+// 101 of the demo venue.
+bool writeVenue(const QString& strFolder)
+{
+    const QDir folder(strFolder);
+    const QJsonObject venue{{"clubInfoId", kClub}, {"clubName", "机顶盒上传测试店"},
+                            {"users", QJsonArray{QJsonObject{{"user", "installer01"},
+                                                             {"password", CloudVenue::hashPassword("pw", 1000)},
+                                                             {"realName", "安装员"}}}}};
+    if (!writeJson(folder.filePath("venue.json"), venue))
+        return false;
+    QMap<QString, QJsonArray> modules;
+    for (const NamedTemplate& named : kNamedTemplates)
+        modules[QLatin1String(named.pszModule)].append(QJsonObject{
+            {"id", named.nId}, {"name", QString::fromUtf8(named.pszName)}, {"comment", ""}, {"readonly", 0},
+            {"params", QJsonObject()}});
+    for (size_t i = 0; i < uploadCases().size(); ++i) {
+        const UploadCase& upload = uploadCases()[i];
+        QJsonObject params = boxRecord(QLatin1String(upload.pszType), upload.strSettings);
+        for (const char* pszKey : {"query", "id", "name"})
+            params.remove(QLatin1String(pszKey));
+        modules[QStringLiteral("setTopBox")].append(QJsonObject{
+            {"id", boxId(i)}, {"name", boxName(i)},
+            {"comment", QStringLiteral("192.168.10.%1|V5.2.18|2T").arg(10 + i)}, {"readonly", 0},
+            {"params", params}});
+    }
+    for (auto it = modules.constBegin(); it != modules.constEnd(); ++it) {
+        if (!writeJson(folder.filePath(it.key() + QStringLiteral(".json")), QJsonObject{{"templates", it.value()}}))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class TestStbChanges : public QObject
@@ -82,6 +226,35 @@ class TestStbChanges : public QObject
         return groups;
     }
 
+    TestCa m_ca;
+    QTemporaryDir m_venue;
+    CloudSimulator m_cloud;
+
+    // Sets the values through the manager, each in the group its row stands in; the tags of
+    // the values the manager did not take go to pRefused.
+    bool editThroughManager(int nIndex, const Edits& edits, QStringList* pRefused)
+    {
+        CModuleManager* pManager = app()->moduleManager();
+        for (const auto& edit : edits) {
+            const Template& box = pManager->templateAt(nIndex);
+            int nGroup = -1;
+            for (size_t g = 0; g < box.groups.size() && nGroup < 0; ++g) {
+                if (CModuleSetTopBox::findParamByTag(box.groups[g].params, edit.first))
+                    nGroup = int(g);
+            }
+            if (nGroup < 0)
+                return false;
+            pManager->selectSubtype(nGroup);
+            const Param* pRow = CModuleSetTopBox::findParamByTag(pManager->groupAt(nGroup).params, edit.first);
+            pManager->setTemplateProperty(pRow->strLabel, edit.second);
+            pRow = CModuleSetTopBox::findParamByTag(pManager->groupAt(nGroup).params, edit.first);
+            if (pRow->strValue != edit.second)
+                *pRefused << edit.first;
+        }
+        pManager->selectSubtype(0);
+        return true;
+    }
+
     bool write(QJsonObject& entry, const Template& stored, const Edits& edits, bool bStoredGroups = true)
     {
         const bool bExtended = stored.strComment.count(QLatin1Char('|')) >= 2;
@@ -94,23 +267,28 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(TestEnvironment::inPrivateNetwork(), "run through netns-run");
-        app()->settings()->userName = QStringLiteral("installer01");
-        // The templates that template rows name.
+        QVERIFY2(m_ca.isValid(), qPrintable(m_ca.errorString()));
+        m_ca.trustInProcess();
+        QVERIFY(writeVenue(m_venue.path()));
+        QVERIFY2(m_cloud.load(m_venue.path()), qPrintable(m_cloud.errorString()));
+        CloudPorts ports;
+        ports.nWechat = -1;
+        QVERIFY2(m_cloud.start(m_ca, ports), qPrintable(m_cloud.errorString()));
+
+        // The login loads the venue: the boxes and the templates that template rows name.
         CModuleManager* pManager = app()->moduleManager();
-        auto storeTemplates = [pManager](const char* pszModule, std::initializer_list<std::pair<int, const char*>> list) {
-            CModule* pModule = pManager->moduleById(QLatin1String(pszModule));
-            pModule->m_data.templates.clear();
-            for (const auto& item : list) {
-                Template tmpl;
-                tmpl.nId = item.first;
-                tmpl.strName = QString::fromUtf8(item.second);
-                pModule->m_data.templates.push_back(tmpl);
-            }
-        };
-        storeTemplates("touchScreen", {{101, "触摸屏A"}, {102, "触摸屏B"}, {109, "Auto"}});
-        storeTemplates("controller", {{201, "中控A"}, {202, "中控B"}, {209, "None"}});
-        storeTemplates("effector", {{501, "音效A"}});
-        storeTemplates("spotlight", {{401, "灯光A"}, {402, "灯光B"}});
+        pManager->setRecord(true);
+        pManager->userLogin(QStringLiteral("installer01"), QStringLiteral("pw"), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(pManager->clubId(), kClub, 10000);
+        QTRY_COMPARE(pManager->moduleById(QStringLiteral("setTopBox"))->m_data.templates.size(), uploadCases().size());
+        QCOMPARE(pManager->moduleById(QStringLiteral("touchScreen"))->m_data.templates.size(), size_t(3));
+        QCOMPARE(app()->settings()->userName, QStringLiteral("installer01"));
+    }
+
+    void cleanupTestCase()
+    {
+        m_cloud.stop();
+        QHttpClient::clearNetworkManagers();
     }
 
     void init()
@@ -450,6 +628,77 @@ private slots:
         QCOMPARE(entry.value("touchPort").toString(), QStringLiteral("无"));
     }
 
+    // The worked changes of a box, edited through the manager and saved through the module's
+    // upload to the cloud stand-in: only the changed box is uploaded, with exactly these
+    // entries.
+    void uploadThroughTheCloud_data()
+    {
+        QTest::addColumn<int>("box");
+        for (size_t i = 0; i < uploadCases().size(); ++i)
+            QTest::newRow(uploadCases()[i].pszName) << int(i);
+    }
+
+    void uploadThroughTheCloud()
+    {
+        QFETCH(int, box);
+        const UploadCase& upload = uploadCases()[size_t(box)];
+        CModuleManager* pManager = app()->moduleManager();
+        app()->settings()->userGrade = upload.bAdvanced;
+        std::unique_ptr<EnglishTexts> pEnglish(upload.bEnglish ? new EnglishTexts : nullptr);
+        QVERIFY(!pEnglish || pEnglish->isLoaded());
+
+        // The box's page arrives from the cloud when its row is selected.
+        pManager->open(QStringLiteral("setTopBox"));
+        int nIndex = 0;
+        while (nIndex < pManager->templateCount() && pManager->templateAt(nIndex).nId != boxId(size_t(box)))
+            ++nIndex;
+        QVERIFY(nIndex < pManager->templateCount());
+        pManager->selectTemplate(nIndex);
+        QTRY_VERIFY(!pManager->templateAt(nIndex).groups.empty());
+        QStringList refused;
+        QVERIFY(editThroughManager(nIndex, upload.edits, &refused));
+        QCOMPARE(refused, upload.refused);
+
+        m_cloud.clearRequests();
+        QSignalSpy succeeded(pManager, &CModuleManager::saveTemplatesSucceeded);
+        QSignalSpy failed(pManager, &CModuleManager::saveTemplatesFailed);
+        QSignalSpy tips(pManager, &CModuleManager::messageTip);
+        // Refused edits leave nothing to save: the save does nothing at all.
+        const bool bModified = pManager->isTemplateModified();
+        QCOMPARE(bModified, upload.refused.size() < upload.edits.size());
+        QVERIFY(pManager->saveTemplates());
+        if (bModified)
+            QTRY_COMPARE_WITH_TIMEOUT(succeeded.count(), 1, 15000);
+        QCOMPARE(failed.count(), 0);
+        QVERIFY(!pManager->isTemplateModified());
+        QList<HttpRequest> posts;
+        for (const CloudRequest& request : m_cloud.requests()) {
+            if (request.request.query().queryItemValue(QStringLiteral("method")) == QLatin1String("set_param"))
+                posts << request.request;
+        }
+        pManager->close();
+
+        if (upload.changes.isEmpty()) {
+            QCOMPARE(posts.size(), 0);
+            QCOMPARE(tips.count(), bModified ? 1 : 0);
+            if (bModified)
+                QCOMPARE(tips.at(0).at(0).toString(), QStringLiteral("参数无修改"));
+            return;
+        }
+        QJsonObject entry{{"id", QString::number(boxId(size_t(box)))}, {"name", boxName(size_t(box))},
+                          {"configHost", "winapp"}, {"configUser", "installer01"}};
+        for (auto it = upload.changes.constBegin(); it != upload.changes.constEnd(); ++it)
+            entry.insert(it.key(), it.value());
+        const QJsonObject body{{"query", "setTemplate"}, {"module", "setTopBox"}, {"data", QJsonArray{entry}}};
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(posts[0].target, QByteArray("/zqcloud/deviceconfig.html?method=set_param&module=setTopBox&clubid=")
+                                      + QByteArray::number(kClub));
+        QCOMPARE(posts[0].header("content-type"), QByteArray("application/json; charset=utf-8"));
+        QCOMPARE(QString::fromUtf8(posts[0].body), QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Indented)));
+        QCOMPARE(m_cloud.venue().templateParam(QStringLiteral("setTopBox"), boxId(size_t(box))).value("name").toString(),
+                 entry.value("name").toString());
+    }
+
     void networkLineIsLogged()
     {
         const Template stored = page(kA, QString());
@@ -459,5 +708,5 @@ private slots:
     }
 };
 
-ZENTRO_TEST_MAIN_WITH(CMainApp, TestStbChanges)
+ZENTRO_TEST_MAIN_LOCAL_CLOUD(CMainApp, TestStbChanges)
 #include "tst_stbchanges.moc"

@@ -40,7 +40,10 @@ class SignalProbe : public QObject
 public:
     static bool isConnected(const QObject* pObject, const QMetaMethod& signal)
     {
-        return static_cast<const SignalProbe*>(pObject)->isSignalConnected(signal);
+        // Named through the derived class, called on the object as what it is: a cast to
+        // SignalProbe would claim a type the object does not have.
+        bool (QObject::*isSignalConnected)(const QMetaMethod&) const = &SignalProbe::isSignalConnected;
+        return (pObject->*isSignalConnected)(signal);
     }
 };
 

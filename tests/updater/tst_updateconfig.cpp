@@ -1,8 +1,11 @@
 #include "testenvironment.h"
+#include "testfiles.h"
 #include "updateconfig.h"
 #include "updateinfo.h"
 
+#include <QDir>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -283,6 +286,35 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(!writeUpdateConf(dir.filePath("missing"), QJsonObject{{"version", "1"}}));
         QVERIFY(g_messages.contains("write error!"));
+    }
+
+    // A rewrite on a full disk fails and keeps the old file whole. The disk is a small file
+    // system of the test's own, mounted in its private mount namespace.
+    void rewriteOnFullDiskKeepsTheOldFile()
+    {
+        QVERIFY2(TestEnvironment::inPrivateNetwork(), "run through netns-run");
+        QTemporaryDir mountPoint;
+        const QString strDir = mountPoint.path();
+        QCOMPARE(QProcess::execute(QStringLiteral("mount"),
+                                   {"-t", "tmpfs", "-o", "size=64k", "zentro-update-test", strDir}),
+                 0);
+        QVERIFY(writeUpdateConf(strDir, QJsonObject{{"version", "7"}}));
+        const QByteArray before = TestFiles::read(strDir + QStringLiteral("/Update.conf"));
+
+        QFile filler(strDir + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+        filler.close();
+
+        // More than the page that the full disk may still give a new file.
+        QVERIFY(!writeUpdateConf(strDir, QJsonObject{{"version", "8"}, {"comment", QString(3000, 'x')}}));
+        QCOMPARE(TestFiles::read(strDir + QStringLiteral("/Update.conf")), before);
+        QStringList files = QDir(strDir).entryList(QDir::Files | QDir::Hidden);
+        files.sort();
+        QCOMPARE(files, QStringList({"Update.conf", "filler"}));
+        QCOMPARE(QProcess::execute(QStringLiteral("umount"), {strDir}), 0);
     }
 
     void answer_data()

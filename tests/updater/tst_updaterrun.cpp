@@ -111,8 +111,16 @@ HttpResponse endless(const QList<QPair<QByteArray, QByteArray>>& headers = {})
     return response;
 }
 
+#ifdef __SANITIZE_ADDRESS__
+// AddressSanitizer keeps freed memory in quarantine and adds its shadow memory, so its runs
+// check what the Updater does with a huge answer; the normal run checks the memory it takes.
+constexpr bool kMeasuresMemory = false;
+constexpr qint64 kMemoryBoundKb = 2048 * 1024;
+#else
+constexpr bool kMeasuresMemory = true;
 // Far more than any test lets the Updater use: a run past it is ended at once.
 constexpr qint64 kMemoryBoundKb = 400 * 1024;
+#endif
 // What a run that streams stays under: the program itself takes about 40 MB.
 constexpr qint64 kStreamingPeakKb = 120 * 1024;
 
@@ -915,7 +923,8 @@ private slots:
         QCOMPARE(result.exitCode, 0);
         QVERIFY2(result.output.contains("Error: the update server's answer is larger than 1048576 bytes"),
                  qPrintable(result.output));
-        QVERIFY2(result.peakKb < kStreamingPeakKb, qPrintable(QString::number(result.peakKb)));
+        if (kMeasuresMemory)
+            QVERIFY2(result.peakKb < kStreamingPeakKb, qPrintable(QString::number(result.peakKb)));
         QVERIFY(m_questions.isEmpty());
         QCOMPARE(restartsAfter(installation, 0), 0);
     }
@@ -961,7 +970,8 @@ private slots:
         QVERIFY(result.finished);
         QCOMPARE(result.exitCode, 0);
         QVERIFY2(result.output.contains("Error: " + message), qPrintable(result.output));
-        QVERIFY2(result.peakKb < kStreamingPeakKb, qPrintable(QString::number(result.peakKb)));
+        if (kMeasuresMemory)
+            QVERIFY2(result.peakKb < kStreamingPeakKb, qPrintable(QString::number(result.peakKb)));
         QCOMPARE(requestsFor("/update.zip"), 1); // no retry
         QVERIFY(!installation.exists("Updater/update.zip"));
         QCOMPARE(logEntries(installation.read("Updater/Updatalog.txt")), (QStringList{"===== 00000", message}));

@@ -1,0 +1,309 @@
+#include "mainwindowtest.h"
+
+#include "accessiblewalker.h"
+#include "cmainapp.h"
+#include "cmodulemanager.h"
+#include "mainscene.h"
+#include "testenvironment.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+#ifndef ZENTRO_CLOUDSIM_DEMO_DIR
+#error "ZENTRO_CLOUDSIM_DEMO_DIR names the demo venue of the cloud stand-in"
+#endif
+
+namespace {
+
+const char* const kDialogs[] = {
+    "questionBox", "comboLanguge", "deviceInformationBox", "dlgTextInput",
+    "rectAddTemp", "rectDropdown", "recUserOperate",
+};
+
+void collectImages(QQuickItem* pItem, QStringList* pBad)
+{
+    if (pItem->inherits("QQuickImage")) {
+        const QUrl source = pItem->property("source").toUrl();
+        const int nStatus = pItem->property("status").toInt();
+        // Image.Ready is 1.
+        if (!source.isEmpty() && nStatus != 1)
+            pBad->append(QStringLiteral("%1 (status %2)").arg(source.toString()).arg(nStatus));
+    }
+    const QList<QQuickItem*> children = pItem->childItems();
+    for (QQuickItem* pChild : children)
+        collectImages(pChild, pBad);
+}
+
+} // namespace
+
+CMainApp* MainWindowTest::app() const
+{
+    return static_cast<CMainApp*>(QCoreApplication::instance());
+}
+
+CModuleManager* MainWindowTest::manager() const
+{
+    return app()->moduleManager();
+}
+
+bool MainWindowTest::copyDemoVenue()
+{
+    const QDir demo(QStringLiteral(ZENTRO_CLOUDSIM_DEMO_DIR "/venue"));
+    for (const QFileInfo& file : demo.entryInfoList(QDir::Files)) {
+        const QString strTarget = m_venue.filePath(file.fileName());
+        QFile::remove(strTarget);
+        if (!QFile::copy(file.absoluteFilePath(), strTarget))
+            return false;
+        QFile::setPermissions(strTarget, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    return true;
+}
+
+bool MainWindowTest::resetVenue()
+{
+    if (!copyDemoVenue() || !m_cloud.load(m_venue.path()))
+        return false;
+    if (manager()->clubId() < 1)
+        return true;
+    // The manager takes the delivered venue again.
+    m_cloud.clearRequests();
+    manager()->refreshData();
+    return QTest::qWaitFor([this] {
+        for (const CloudRequest& request : m_cloud.requests()) {
+            if (request.request.query().queryItemValue(QStringLiteral("method")) == QLatin1String("init"))
+                return true;
+        }
+        return false;
+    }, 10000) && QTest::qWaitFor([this] { return manager()->moduleById(QStringLiteral("serialPort"))->m_data.templates.size() == 4; }, 5000);
+}
+
+bool MainWindowTest::startUp()
+{
+    m_warnings.install();
+    AccessibleWalker::activate();
+    // The tests close the window and show it again.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+
+    if (!TestEnvironment::inPrivateNetwork()) {
+        m_strError = QStringLiteral("run through netns-run");
+        return false;
+    }
+    if (!m_ca.isValid()) {
+        m_strError = m_ca.errorString();
+        return false;
+    }
+    m_ca.trustInProcess();
+    if (!copyDemoVenue()) {
+        m_strError = QStringLiteral("cannot copy the demo venue");
+        return false;
+    }
+    CloudPorts ports;
+    ports.nWechat = -1;
+    if (!m_cloud.load(m_venue.path()) || !m_cloud.start(m_ca, ports)) {
+        m_strError = m_cloud.errorString();
+        return false;
+    }
+
+    m_pEngine = std::make_unique<QQmlApplicationEngine>();
+    if (!loadMainScene(*m_pEngine, manager())) {
+        m_strError = QStringLiteral("qrc:/qml/main.qml has no root object");
+        return false;
+    }
+    m_pDriver = std::make_unique<QuickDriver>(QuickDriver::windowOf(*m_pEngine));
+    if (!m_pDriver->window() || !m_pDriver->waitExposed()) {
+        m_strError = QStringLiteral("the window did not show");
+        return false;
+    }
+    settle();
+    return true;
+}
+
+bool MainWindowTest::tidyUp()
+{
+    if (m_pDriver) {
+        if (!window()->isVisible())
+            driver().waitExposed();
+        if (isShown(QStringLiteral("recUserOperate")))
+            QMetaObject::invokeMethod(frame(), "closeUserMenu");
+        if (!shownDialog().isEmpty())
+            QMetaObject::invokeMethod(frame(), "hide");
+        // A tooltip of this test is not the next one's.
+        QMetaObject::invokeMethod(driver().object(QStringLiteral("tipMain")), "hide");
+    }
+    // An upload still running would end in the next test.
+    const bool bIdle = QTest::qWaitFor([this] {
+        const CModule* pModule = manager()->moduleById(manager()->currentModule());
+        return !pModule || !pModule->isUploading();
+    }, 20000);
+    if (!bIdle)
+        qWarning("an upload did not end");
+    manager()->stopSwitchSongTest();
+    manager()->close();
+    m_cloud.failUploads(0);
+    if (m_pDriver) {
+        if (isShown(QStringLiteral("rectConfigureArea")))
+            QMetaObject::invokeMethod(frame(), "closeConfigure");
+        // The slides and fades end, however slowly a busy machine draws them.
+        const bool bSettled = QTest::qWaitFor([this] {
+            return shownDialog().isEmpty() && !isShown(QStringLiteral("rectDlgMask"))
+                   && !isShown(QStringLiteral("rectConfigureArea"));
+        }, 10000);
+        if (!bSettled)
+            qWarning("the window did not return to its page");
+        settle();
+    }
+    if (!resetVenue())
+        qWarning("the demo venue could not be restored");
+    m_cloud.clearRequests();
+    const bool bClean = m_warnings.isClean();
+    if (!bClean)
+        m_strError = m_warnings.report();
+    m_warnings.takeMessages();
+    return bClean;
+}
+
+void MainWindowTest::shutDown()
+{
+    m_pDriver.reset();
+    m_pEngine.reset();
+    // Requests still in flight end with the manager: the application object deletes it
+    // before the network managers go.
+    m_cloud.stop();
+}
+
+int MainWindowTest::D(int nSize) const
+{
+    return manager()->calculateUiSize(nSize);
+}
+
+bool MainWindowTest::loginThroughPage(const QString& strUser, const QString& strPassword, const QString& strAccount)
+{
+    const std::pair<const char*, QString> fields[] = {
+        {"userInput", strUser}, {"passwordInput", strPassword}, {"accountInput", strAccount}};
+    for (const auto& field : fields) {
+        if (!driver().click(QStringLiteral("inputDialog/%1/input").arg(QLatin1String(field.first))))
+            return false;
+        driver().keyClick(Qt::Key_A, Qt::ControlModifier);
+        driver().keyClick(Qt::Key_Delete);
+        driver().typeText(field.second);
+    }
+    if (!driver().click(QStringLiteral("inputDialog/loginButton")))
+        return false;
+    return QTest::qWaitFor([this] { return !manager()->loginAgain(); }, 10000);
+}
+
+bool MainWindowTest::loginAsAdmin()
+{
+    if (manager()->loginAgain()
+        && !loginThroughPage(QStringLiteral("admin"), QStringLiteral("zentro-demo"), QStringLiteral("623045905")))
+        return false;
+    settle(300);
+    return !isShown(QStringLiteral("inputDialog"));
+}
+
+bool MainWindowTest::openModule(const QString& strModuleId)
+{
+    if (!driver().click(QStringLiteral("pageHome/tile_") + strModuleId))
+        return false;
+    const bool bOpened = QTest::qWaitFor([&] {
+        return manager()->currentModule() == strModuleId && manager()->templateCount() > 0
+               && !manager()->templateAt(0).groups.empty();
+    }, 10000);
+    // The area has slid in completely, however slowly a busy machine draws.
+    const bool bSlidIn = QTest::qWaitFor([this] {
+        const QQuickItem* pArea = frameItem(QStringLiteral("rectConfigureArea"));
+        return pArea && pArea->isVisible() && pArea->x() == 0 && !frame()->property("isHomePageActive").toBool();
+    }, 10000);
+    settle(100);
+    return bOpened && bSlidIn;
+}
+
+bool MainWindowTest::waitForHomePage()
+{
+    return QTest::qWaitFor([this] {
+        const QQuickItem* pArea = frameItem(QStringLiteral("rectConfigureArea"));
+        return pArea && !pArea->isVisible() && frame()->property("isHomePageActive").toBool();
+    }, 10000);
+}
+
+QObject* MainWindowTest::frame() const
+{
+    return m_pDriver ? m_pDriver->object(QStringLiteral("mainForm")) : nullptr;
+}
+
+QQuickItem* MainWindowTest::frameItem(const QString& strName) const
+{
+    return m_pDriver ? m_pDriver->item(strName) : nullptr;
+}
+
+bool MainWindowTest::isShown(const QString& strName) const
+{
+    return m_pDriver && m_pDriver->isShown(frameItem(strName));
+}
+
+QString MainWindowTest::shownDialog() const
+{
+    for (const char* pszName : kDialogs) {
+        if (isShown(QLatin1String(pszName)))
+            return QLatin1String(pszName);
+    }
+    return QString();
+}
+
+QString MainWindowTest::tooltip() const
+{
+    QQuickItem* pTip = frameItem(QStringLiteral("tipMain"));
+    return pTip && pTip->isVisible() ? pTip->property("text").toString() : QString();
+}
+
+QString MainWindowTest::question() const
+{
+    return isShown(QStringLiteral("questionBox")) ? frameItem(QStringLiteral("questionBox"))->property("strText").toString()
+                                                  : QString();
+}
+
+bool MainWindowTest::answer(const QString& strButton)
+{
+    return driver().click(QStringLiteral("questionBox/") + strButton);
+}
+
+void MainWindowTest::allowFrameAreas(AccessibleWalker& walker)
+{
+    const char* const kAreas[] = {"maskArea", "forgotMaskArea", "gridShade", "barFocusArea", "stripFocusArea"};
+    for (const char* pszArea : kAreas)
+        walker.allowUnreachable(QLatin1String(pszArea));
+}
+
+QStringList MainWindowTest::imagesNotReady() const
+{
+    QStringList bad;
+    if (window())
+        collectImages(window()->contentItem(), &bad);
+    return bad;
+}
+
+QStringList MainWindowTest::cloudMethods(int nStatus) const
+{
+    QStringList methods;
+    for (const CloudRequest& request : m_cloud.requests()) {
+        if (nStatus == 0 || request.nStatus == nStatus)
+            methods << request.request.query().queryItemValue(QStringLiteral("method"));
+    }
+    return methods;
+}
+
+QVariant MainWindowTest::call(const QString& strPath, const char* pFunction, const QVariant& arg)
+{
+    QObject* pObject = driver().object(strPath);
+    QVariant result;
+    if (!pObject)
+        return result;
+    if (arg.isValid())
+        QMetaObject::invokeMethod(pObject, pFunction, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, arg));
+    else
+        QMetaObject::invokeMethod(pObject, pFunction, Q_RETURN_ARG(QVariant, result));
+    return result;
+}

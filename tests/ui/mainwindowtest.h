@@ -1,0 +1,109 @@
+#ifndef MAINWINDOWTEST_H
+#define MAINWINDOWTEST_H
+
+#include "cloudsimulator.h"
+#include "qmlwarningguard.h"
+#include "quickdriver.h"
+#include "testca.h"
+
+#include <QObject>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class AccessibleWalker;
+class CMainApp;
+class CModuleManager;
+class QQuickItem;
+
+// The main program's window as the operator meets it: the real application object, the
+// scene loaded from qrc:/qml/main.qml as the entry point loads it, under a real X display,
+// against the cloud stand-in serving a copy of the demo venue over TLS. Every warning fails
+// the test that is running.
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+
+protected:
+    CMainApp* app() const;
+    CModuleManager* manager() const;
+    CloudSimulator& cloud() { return m_cloud; }
+    const CloudSimulator& cloud() const { return m_cloud; }
+    QuickDriver& driver() const { return *m_pDriver; }
+    QQuickWindow* window() const { return m_pDriver ? m_pDriver->window() : nullptr; }
+    QmlWarningGuard& warnings() { return m_warnings; }
+
+    // For initTestCase: starts the stand-in and loads the window; false with a message in
+    // errorString() otherwise.
+    bool startUp();
+    // For cleanup: the window is back on the home page (or the login page) with no dialog,
+    // nothing modified and the stand-in's uploads working; false when a warning came.
+    bool tidyUp();
+    // For cleanupTestCase.
+    void shutDown();
+    QString errorString() const { return m_strError; }
+
+    // A design size as the scene scales it (the frame's _D).
+    int D(int nSize) const;
+    // Lets the scene's animations end (the longest slide takes 500 ms).
+    void settle(int nMs = 600) { m_pDriver->settle(nMs); }
+
+    // Logs in through the page: types into the three inputs and presses "登录".
+    bool loginThroughPage(const QString& strUser, const QString& strPassword, const QString& strAccount);
+    // Logs in as the demo's advanced user and waits for the home page.
+    bool loginAsAdmin();
+    // Opens a module by its tile and waits until its first template's page has arrived.
+    bool openModule(const QString& strModuleId);
+
+    // The frame (MainForm), whose functions the pages call.
+    QObject* frame() const;
+    // Waits until the configuration area has slid out completely (the home page has the
+    // keyboard again).
+    bool waitForHomePage();
+
+    // The frame's item of that id (objectName) and whether a person sees it.
+    QQuickItem* frameItem(const QString& strName) const;
+    bool isShown(const QString& strName) const;
+    // The dialog the frame shows, by objectName; "" when none.
+    QString shownDialog() const;
+    // The tooltip's text while it shows, else "".
+    QString tooltip() const;
+    // The question box's question while it shows, else "".
+    QString question() const;
+    // Clicks one of the question box's answers: "cancelButton", "closeButton" (否) or
+    // "sureButton" (是).
+    bool answer(const QString& strButton);
+
+    // The frame's areas that a click reaches on purpose without being accessible elements:
+    // the masks behind a dialog (a click beside the dialog closes it, as Escape does) and the
+    // strips that hand the keyboard focus on before a press goes through.
+    static void allowFrameAreas(AccessibleWalker& walker);
+
+    // Every image of the window with a source that is not loaded (path and status), in the
+    // shown part of the scene; empty when all are Ready.
+    QStringList imagesNotReady() const;
+
+    // The query's "method" of every request the stand-in answered with that status (0: any).
+    QStringList cloudMethods(int nStatus = 0) const;
+    int uploadCount() const { return cloudMethods().count(QStringLiteral("set_param")); }
+
+    // Calls a QML function of an object found by objectName path.
+    QVariant call(const QString& strPath, const char* pFunction, const QVariant& arg = QVariant());
+
+private:
+    bool copyDemoVenue();
+    // The stand-in serves the delivered demo venue again and the manager has read it.
+    bool resetVenue();
+
+    QmlWarningGuard m_warnings;
+    TestCa m_ca;
+    QTemporaryDir m_venue;
+    CloudSimulator m_cloud;
+    std::unique_ptr<QQmlApplicationEngine> m_pEngine;
+    std::unique_ptr<QuickDriver> m_pDriver;
+    QString m_strError;
+};
+
+#endif

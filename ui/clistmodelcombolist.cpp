@@ -1,0 +1,62 @@
+#include "clistmodelcombolist.h"
+
+#include "cmodulemanager.h"
+#include "templateinfo.h"
+
+CListModelComboList::CListModelComboList(QObject* parent)
+    : CListModel(parent)
+{
+    addRole("propName");
+    addRole("propComment");
+}
+
+int CListModelComboList::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid() || !m_pManager)
+        return 0;
+    return m_pManager->comboListCount(m_strModuleId);
+}
+
+QVariant CListModelComboList::data(const QModelIndex& index, int role) const
+{
+    if (!isRowIndex(index))
+        return QVariant();
+    switch (roleIndex(role)) {
+    case 0:
+        return m_pManager->comboListItem(m_strModuleId, index.row()).strName;
+    case 1:
+        return m_pManager->comboListItem(m_strModuleId, index.row()).strComment;
+    default:
+        return QVariant();
+    }
+}
+
+void CListModelComboList::setModuleId(QString strModuleId)
+{
+    beginResetModel();
+    m_strModuleId = strModuleId;
+    endResetModel();
+}
+
+void CListModelComboList::setCurItemText(QString strText)
+{
+    if (m_strModuleId.isEmpty() || !m_pManager)
+        return;
+    // An empty value and the "automatic" and "none" values all mean the list's first entry.
+    int nIndex = -1;
+    if (strText.isEmpty() || strText == tr("自动") || strText == tr("无")) {
+        nIndex = 0;
+    } else {
+        const int nCount = m_pManager->comboListCount(m_strModuleId);
+        for (int i = 0; i < nCount; ++i) {
+            if (m_pManager->comboListItem(m_strModuleId, i).strName == strText) {
+                nIndex = i;
+                break;
+            }
+        }
+    }
+    if (nIndex != m_nCurIndex) {
+        m_nCurIndex = nIndex;
+        emit curIndexChanged();
+    }
+}

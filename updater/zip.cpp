@@ -252,7 +252,7 @@ bool readEntry(QFile& file, const FileJob& job, QByteArray& data)
 }
 
 // Extracts the file entries into temporary files beside their targets, with a few threads
-// that each read the archive through a reader of their own, and gives them their final
+// that each read the archive through a file of their own, and gives them their final
 // names only when every entry was extracted: a failed extraction leaves no "-new" file of
 // its own behind. Progress is reported in the archive's order.
 class Extraction

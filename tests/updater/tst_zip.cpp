@@ -210,6 +210,39 @@ private slots:
         QCOMPARE(TestFiles::read(m_dir + "/data.bin-new"), pattern(70000, 3));
     }
 
+    // Entries whose sizes follow their data (written from a stream), and empty entries that
+    // are deflated all the same: each inflates to exactly its recorded size.
+    void streamedAndEmptyEntries()
+    {
+        QTemporaryDir source;
+        QProcess zip;
+        zip.setWorkingDirectory(source.path());
+        // Info-ZIP's zip deflating standard input, with the sizes in a data descriptor.
+        zip.start("zip", {"-q", "-9", "-fd", source.filePath("streamed.zip"), "-"});
+        QVERIFY(zip.waitForStarted(10000));
+        zip.write(pattern(90000, 4));
+        zip.closeWriteChannel();
+        QVERIFY(zip.waitForFinished(10000) && zip.exitCode() == 0);
+        QVERIFY(QFile::copy(source.filePath("streamed.zip"), zipPath()));
+        Result result = unpack();
+        QVERIFY2(result.success, qPrintable(result.error));
+        QCOMPARE(TestFiles::read(m_dir + "/--new"), pattern(90000, 4));
+
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QZipWriter writer(&buffer);
+        writer.setCompressionPolicy(QZipWriter::AlwaysCompress);
+        writer.addFile("empty", QByteArray());
+        writer.addFile("full", pattern(5000, 7));
+        writer.close();
+        QVERIFY(TestFiles::write(zipPath(), buffer.data()));
+        result = unpack();
+        QVERIFY2(result.success, qPrintable(result.error));
+        QCOMPARE(TestFiles::read(m_dir + "/empty-new"), QByteArray());
+        QVERIFY(QFile::exists(m_dir + "/empty-new"));
+        QCOMPARE(TestFiles::read(m_dir + "/full-new"), pattern(5000, 7));
+    }
+
     void permissionBitsAreKept()
     {
         QTemporaryDir source;

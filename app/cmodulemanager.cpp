@@ -178,27 +178,31 @@ void CModuleManager::discoverLan()
         char szIp[16] = {};
         if (socket.recvFrom(szBuf, sizeof szBuf - 1, szIp) <= 0)
             continue;
-
-        const QJsonObject reply = QJsonDocument::fromJson(QByteArray(szBuf)).object();
-        const QString strQuery = reply.value(QStringLiteral("query")).toString();
-        if (strQuery == QLatin1String("mediaServer")) {
-            const int nClub = reply.value(QStringLiteral("clubInfoId")).toInt(0);
-            const QString strSender = QString::fromLatin1(szIp);
-            if (strSender == QLatin1String("127.0.0.1")
-                || strSender == QLatin1String(zqKtv::getLocalIp())) {
-                // The media server on this PC is the venue: nothing else needs hearing.
-                m_nClubId = nClub;
-                m_strMediaServerIp = strSender;
-                break;
-            }
-            if (m_nClubId < 1 || m_nClubId > nClub) {
-                m_nClubId = nClub;
-                m_strMediaServerIp = strSender;
-            }
-        } else if (strQuery == QLatin1String("cloudProxy")) {
-            takeCloudProxy(reply.value(QStringLiteral("ip")).toString());
-        }
+        if (takeDiscoveryReply(szBuf, QString::fromLatin1(szIp)))
+            break;
     } while (zqKtv::getTickMs() - nStart <= kCollectWindowMs);
+}
+
+bool CModuleManager::takeDiscoveryReply(const char* pszDatagram, const QString& strSender)
+{
+    const QJsonObject reply = QJsonDocument::fromJson(QByteArray(pszDatagram)).object();
+    const QString strQuery = reply.value(QStringLiteral("query")).toString();
+    if (strQuery == QLatin1String("mediaServer")) {
+        const int nClub = reply.value(QStringLiteral("clubInfoId")).toInt(0);
+        if (strSender == QLatin1String("127.0.0.1") || strSender == QLatin1String(zqKtv::getLocalIp())) {
+            // The media server on this PC is the venue: nothing else needs hearing.
+            m_nClubId = nClub;
+            m_strMediaServerIp = strSender;
+            return true;
+        }
+        if (m_nClubId < 1 || m_nClubId > nClub) {
+            m_nClubId = nClub;
+            m_strMediaServerIp = strSender;
+        }
+    } else if (strQuery == QLatin1String("cloudProxy")) {
+        takeCloudProxy(reply.value(QStringLiteral("ip")).toString());
+    }
+    return false;
 }
 
 bool CModuleManager::isDottedIpv4(const QString& strText)

@@ -72,6 +72,9 @@ public:
 
     void requestClubData();
     void onCloudDataReply(bool bOk, const QByteArray& body);
+    // One answer to the LAN discovery, the text up to its first NUL, from the sender's
+    // address; true when it ends the discovery (the media server on this PC answered).
+    bool takeDiscoveryReply(const char* pszDatagram, const QString& strSender);
 
     // The cloud base "https://<host>:11443/zqcloud/" (the LAN cloud proxy when one answered)
     // followed by the printf-style request path; false, and buf left empty, when the URL
@@ -127,6 +130,8 @@ public:
     // shown as a tooltip.
     void onCommandReply(bool bOk, const QByteArray& body);
     void onRestoreFactoryReply(bool bOk, QHttpClient* pHttp);
+    // The factory reset's answer as received (empty when the request failed).
+    void onRestoreFactoryAnswer(bool bOk, const QByteArray& body);
 
     // --- Songs.
     // The shown song list (the edited default songs or the search results), for its model.

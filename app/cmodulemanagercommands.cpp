@@ -247,10 +247,15 @@ bool CModuleManager::restoreStbToFactory(int nIndex, bool toAllStb)
 
 void CModuleManager::onRestoreFactoryReply(bool bOk, QHttpClient* pHttp)
 {
+    onRestoreFactoryAnswer(bOk, bOk ? pHttp->peekAll() : QByteArray());
+}
+
+void CModuleManager::onRestoreFactoryAnswer(bool bOk, const QByteArray& body)
+{
     if (!bOk) {
         emit messageTip(tr("恢复出厂失败，网络通讯错误！"));
         return;
     }
-    const QJsonObject reply = QJsonDocument::fromJson(pHttp->peekAll()).object();
+    const QJsonObject reply = QJsonDocument::fromJson(body).object();
     emit messageTip(tr("%1台设备已成功恢复出厂配置").arg(reply.value(QStringLiteral("count")).toInt(0)));
 }

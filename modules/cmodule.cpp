@@ -118,7 +118,12 @@ void CModule::onQueryCompleted(bool bOk, QHttpClient* pHttp)
     if (!bOk)
         return;
     QByteArray body;
-    const QJsonObject reply = QJsonDocument::fromJson(pHttp->readAll(body)).object();
+    onParamReply(pHttp->readAll(body));
+}
+
+void CModule::onParamReply(const QByteArray& body)
+{
+    const QJsonObject reply = QJsonDocument::fromJson(body).object();
     if (reply.value(QStringLiteral("query")).toString() == QLatin1String("templateParam"))
         onTemplateParam(reply);
 }

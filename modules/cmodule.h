@@ -74,6 +74,9 @@ public:
     // Builds the named stored template from a "templateParam" reply and hands it to the
     // manager's edited copy.
     void onTemplateParam(const QJsonObject& reply);
+    // The body of a parameter request's answer: a "templateParam" reply goes to
+    // onTemplateParam, anything else is dropped.
+    void onParamReply(const QByteArray& body);
 
     // Uploads what changed in an edited set of this module: a device module sends every
     // template in one "setTemplate" object, the set-top box module only the changed boxes,
@@ -84,6 +87,9 @@ public:
     bool saveTemplates(const ModuleData& edited);
     // Posts the first pending object and appends it to the commit log.
     void postNextBatch(const QByteArray& moduleId);
+    // The body of an accepted upload object: takes the ids of "newTemplate", then posts the
+    // next object or ends the upload. Nothing while no upload runs.
+    void onUploadAnswer(const QByteArray& body);
     bool isUploading() const { return m_bUploading; }
     // The edited set of an upload that is running or has failed: the operator's edits that
     // the cloud does not hold yet. Null when there is none.

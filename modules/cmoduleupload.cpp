@@ -207,7 +207,14 @@ void CModule::onSendCompleted(bool bOk, QHttpClient* pHttpQuery)
     }
 
     QByteArray body;
-    const QJsonObject reply = QJsonDocument::fromJson(pHttpQuery->readAll(body)).object();
+    onUploadAnswer(pHttpQuery->readAll(body));
+}
+
+void CModule::onUploadAnswer(const QByteArray& body)
+{
+    if (!m_bUploading)
+        return;
+    const QJsonObject reply = QJsonDocument::fromJson(body).object();
     for (const QJsonValue& value : reply.value(QStringLiteral("newTemplate")).toArray()) {
         const QJsonObject created = value.toObject();
         const int nId = created.value(QStringLiteral("id")).toInt(0);

@@ -94,6 +94,10 @@ QString defaultIpConfiguration(const QString& strIp)
 {
     if (Template::isOfflineAddress(strIp))
         return QStringLiteral("DHCP|||||");
+    // The address goes back into the settings string as "staticIp": a text that the string
+    // cannot carry ("^" would start another setting, "=" spoils the entry) is no address.
+    if (strIp.contains(QLatin1Char('^')) || strIp.contains(QLatin1Char('=')))
+        return defaultIpConfiguration(QString());
     QString strValue = QStringLiteral("DHCP|") + strIp + QStringLiteral("|255.255.255.0|");
     if (!CModuleManager::isDottedIpv4(strIp))
         return strValue + QStringLiteral("||");

@@ -157,14 +157,9 @@ void MainWindow::onReplyFinished(QNetworkReply* reply)
         finishUpdate(false);
         return;
     }
-    const int nNul = body.indexOf('\0');
-    if (nNul >= 0)
-        body.truncate(nNul);
-    const QJsonDocument doc = QJsonDocument::fromJson(QString::fromUtf8(body).toUtf8());
-    if (!doc.isObject())
+    if (!UpdateInfo::fromAnswer(body, &m_update))
         return; // nothing to act on: the watchdog ends the run
 
-    m_update = UpdateInfo::fromJson(doc.object());
     m_scrubber.addSecretsOf(m_update.url);
     qDebug().noquote() << "versionNumber:" << m_config.version << m_update.version
                        << m_update.hash;

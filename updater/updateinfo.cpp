@@ -2,6 +2,7 @@
 
 #include "updateconfig.h"
 
+#include <QJsonDocument>
 #include <QUrl>
 
 #include <algorithm>
@@ -16,6 +17,18 @@ UpdateInfo UpdateInfo::fromJson(const QJsonObject& obj)
     info.hash = jsonToUInt32(obj.value(QLatin1String("hash")), &info.hasHash);
     info.device = obj.value(QLatin1String("device")).toString();
     return info;
+}
+
+bool UpdateInfo::fromAnswer(QByteArray body, UpdateInfo* pInfo)
+{
+    const int nNul = body.indexOf('\0');
+    if (nNul >= 0)
+        body.truncate(nNul);
+    const QJsonDocument doc = QJsonDocument::fromJson(QString::fromUtf8(body).toUtf8());
+    if (!doc.isObject())
+        return false;
+    *pInfo = fromJson(doc.object());
+    return true;
 }
 
 bool UpdateInfo::isPlainFileName(const QString& strName)

@@ -18,6 +18,9 @@ struct UpdateInfo
     bool hasHash = false; // the answer carried a usable "hash"
 
     static UpdateInfo fromJson(const QJsonObject& obj);
+    // The answer's body: the text up to its first NUL, read as UTF-8, must be a JSON object;
+    // false, and pInfo left as it was, when it is not.
+    static bool fromAnswer(QByteArray body, UpdateInfo* pInfo);
 
     // The server's name chooses a program of the installation folder that is ended and
     // started, so it must be one plain file name: no folder part, no "..", no NUL or other

@@ -6,7 +6,6 @@
 #include <private/qzipreader_p.h>
 #include <private/qzipwriter_p.h>
 
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QMutex>
@@ -21,6 +20,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <vector>
 
@@ -35,6 +35,13 @@ constexpr int kLocalHeaderSize = 30;
 constexpr int kCentralHeaderSize = 46;
 constexpr int kEndSize = 22;
 constexpr int kMaxCommentSize = 0xFFFF;
+constexpr quint16 kStored = 0;
+constexpr quint16 kDeflated = 8;
+// Deflate never makes data smaller than about a thousandth: a larger size is a lie of the
+// archive, which must not make us allocate it.
+constexpr qint64 kMaxInflateRatio = 1032;
+// An entry is held in memory whole, in one QByteArray, which cannot reach 2 GB.
+constexpr qint64 kMaxEntrySize = 0x7FFF0000;
 
 quint16 u16(const char* p)
 {
@@ -46,11 +53,31 @@ quint32 u32(const char* p)
     return qFromLittleEndian<quint32>(p);
 }
 
+// An entry as the central directory records it.
+struct CatalogueEntry
+{
+    QByteArray name;  // as stored
+    quint16 nMethod = 0;
+    quint32 nCompressed = 0;
+    quint32 nSize = 0;
+    qint64 nDataAt = 0; // where its stored data begins
+};
+
+// Whether the recorded size is one the stored data can hold, and one we can hold.
+bool isPlausibleSize(const CatalogueEntry& entry)
+{
+    if (entry.nSize > kMaxEntrySize)
+        return false;
+    if (entry.nMethod == kStored)
+        return entry.nSize == entry.nCompressed;
+    return entry.nSize <= entry.nCompressed * kMaxInflateRatio;
+}
+
 // Reads the names of the central directory as they are stored, which Qt's reader does not
 // show (it hides leading "/" and "." characters), and checks that the archive is whole:
 // its end record, its central directory and every entry's data lie inside the file. An
 // archive without entries is a file holding only the end record.
-bool readCatalogue(QFile& file, std::vector<QByteArray>& names)
+bool readCatalogue(QFile& file, std::vector<CatalogueEntry>& entries)
 {
     const qint64 nSize = file.size();
     if (nSize < kEndSize)
@@ -91,7 +118,7 @@ bool readCatalogue(QFile& file, std::vector<QByteArray>& names)
     if (dir.size() != int(nDirSize))
         return false;
     int nAt = 0;
-    names.reserve(nCount);
+    entries.reserve(nCount);
     for (int i = 0; i < nCount; ++i) {
         if (nAt + kCentralHeaderSize > dir.size())
             return false;
@@ -109,12 +136,17 @@ bool readCatalogue(QFile& file, std::vector<QByteArray>& names)
         if (!file.seek(nLocalAt) || file.read(local, kLocalHeaderSize) != kLocalHeaderSize
             || u32(local) != kLocalHeaderSignature)
             return false;
-        const qint64 nDataEnd = qint64(nLocalAt) + kLocalHeaderSize + u16(local + 26)
-            + u16(local + 28) + nCompressed;
-        if (nDataEnd > nDirAt)
+        const qint64 nDataAt = qint64(nLocalAt) + kLocalHeaderSize + u16(local + 26) + u16(local + 28);
+        if (nDataAt + nCompressed > nDirAt)
             return false;
 
-        names.emplace_back(h + kCentralHeaderSize, nNameSize);
+        CatalogueEntry entry;
+        entry.name = QByteArray(h + kCentralHeaderSize, nNameSize);
+        entry.nMethod = u16(h + 10);
+        entry.nCompressed = nCompressed;
+        entry.nSize = u32(h + 24);
+        entry.nDataAt = nDataAt;
+        entries.push_back(entry);
         nAt += nRecordSize;
     }
     return true;
@@ -183,10 +215,44 @@ struct FileJob
     qint64 nSize = 0;
     quint32 nCrc = 0;
     mode_t mode = 0;
+    quint16 nMethod = 0;
+    quint32 nCompressed = 0;
+    qint64 nDataAt = 0;
 };
 
+// The entry's data, exactly as large as the archive records it; false when its stored data
+// cannot be read or does not inflate to exactly that size. Qt's reader is not used here: it
+// allocates whatever size the archive claims, and doubles its buffer without bound while
+// the data inflates to more.
+bool readEntry(QFile& file, const FileJob& job, QByteArray& data)
+{
+    if (!file.seek(job.nDataAt))
+        return false;
+    const QByteArray stored = file.read(job.nCompressed);
+    if (stored.size() != qint64(job.nCompressed))
+        return false;
+    if (job.nMethod == kStored) {
+        data = stored;
+        return data.size() == job.nSize;
+    }
+    if (job.nMethod != kDeflated)
+        return false;
+    data = QByteArray(int(job.nSize), Qt::Uninitialized);
+    z_stream stream {};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        return false;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stored.constData()));
+    stream.avail_in = uInt(stored.size());
+    stream.next_out = reinterpret_cast<Bytef*>(data.data());
+    stream.avail_out = uInt(data.size());
+    const int nResult = inflate(&stream, Z_FINISH);
+    const bool bWhole = nResult == Z_STREAM_END && stream.total_out == uLong(data.size());
+    inflateEnd(&stream);
+    return bWhole;
+}
+
 // Extracts the file entries into temporary files beside their targets, with a few threads
-// that each read the archive through a reader of their own, and gives them their final
+// that each read the archive through a file of their own, and gives them their final
 // names only when every entry was extracted: a failed extraction leaves no "-new" file of
 // its own behind. Progress is reported in the archive's order.
 class Extraction
@@ -236,16 +302,13 @@ private:
             fail(QStringLiteral("cannot open the archive"));
             return;
         }
-        QZipReader reader(&file);
         for (;;) {
             const int nJob = m_nNextJob.fetchAndAddRelaxed(1);
             if (nJob >= int(m_jobs.size()) || m_bFailed.loadAcquire())
                 return;
             const FileJob& job = m_jobs[std::size_t(nJob)];
-            qDebug().noquote() << "====22" << job.strTarget;
-            // Qt's reader neither checks the checksum nor reports damaged compressed data.
-            const QByteArray data = reader.fileData(job.strPath);
-            if (data.size() != job.nSize
+            QByteArray data;
+            if (!readEntry(file, job, data)
                 || ~CArchiveChecksum::update(CArchiveChecksum::kInitial, data.constData(), data.size()) != job.nCrc) {
                 fail(QStringLiteral("damaged entry: ") + job.strPath);
                 return;
@@ -370,7 +433,7 @@ QString Zip::decompress(const QString& zip, const QString& dir, ZipResponse* pRe
     QFile file(zip);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("cannot open the archive");
-    std::vector<QByteArray> raw;
+    std::vector<CatalogueEntry> raw;
     if (!readCatalogue(file, raw))
         return QLatin1String(kNotZip);
     if (raw.empty())
@@ -389,7 +452,8 @@ QString Zip::decompress(const QString& zip, const QString& dir, ZipResponse* pRe
     std::vector<FileJob> jobs;
     for (int i = 0; i < nTotal; ++i) {
         const QZipReader::FileInfo& info = infos.at(i);
-        const QByteArray& name = raw[std::size_t(i)];
+        const CatalogueEntry& entry = raw[std::size_t(i)];
+        const QByteArray& name = entry.name;
         // A name ending in "/" is a folder, whatever its attributes say.
         const bool bFolder = info.isDir || name.endsWith('/');
         const QString strName = decodeName(name);
@@ -407,6 +471,8 @@ QString Zip::decompress(const QString& zip, const QString& dir, ZipResponse* pRe
         if (names.contains(strName))
             return QStringLiteral("entry stored twice: ") + strName;
         names.insert(strName);
+        if (!isPlausibleSize(entry) || entry.nSize != info.size)
+            return QStringLiteral("damaged entry: ") + strName;
 
         FileJob job;
         job.nEntry = i;
@@ -415,6 +481,9 @@ QString Zip::decompress(const QString& zip, const QString& dir, ZipResponse* pRe
         job.nSize = info.size;
         job.nCrc = info.crc;
         job.mode = modeFor(info.permissions);
+        job.nMethod = entry.nMethod;
+        job.nCompressed = entry.nCompressed;
+        job.nDataAt = entry.nDataAt;
         jobs.push_back(job);
     }
     reader.close();

@@ -7,7 +7,8 @@
 
 class ZipResponse;
 
-// Archive operations on a thread of Qt's global pool, read and written with Qt's ZIP classes.
+// Archive operations on a thread of Qt's global pool: archives are written and listed with
+// Qt's ZIP classes, their entries inflated with zlib.
 // Each operation returns at once with the response through which it reports, and starts
 // once the caller's event loop runs again (so the caller connects to the response first);
 // the caller owns the response.

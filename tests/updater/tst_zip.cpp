@@ -210,6 +210,39 @@ private slots:
         QCOMPARE(TestFiles::read(m_dir + "/data.bin-new"), pattern(70000, 3));
     }
 
+    // Entries whose sizes follow their data (written from a stream), and empty entries that
+    // are deflated all the same: each inflates to exactly its recorded size.
+    void streamedAndEmptyEntries()
+    {
+        QTemporaryDir source;
+        QProcess zip;
+        zip.setWorkingDirectory(source.path());
+        // Info-ZIP's zip deflating standard input, with the sizes in a data descriptor.
+        zip.start("zip", {"-q", "-9", "-fd", source.filePath("streamed.zip"), "-"});
+        QVERIFY(zip.waitForStarted(10000));
+        zip.write(pattern(90000, 4));
+        zip.closeWriteChannel();
+        QVERIFY(zip.waitForFinished(10000) && zip.exitCode() == 0);
+        QVERIFY(QFile::copy(source.filePath("streamed.zip"), zipPath()));
+        Result result = unpack();
+        QVERIFY2(result.success, qPrintable(result.error));
+        QCOMPARE(TestFiles::read(m_dir + "/--new"), pattern(90000, 4));
+
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QZipWriter writer(&buffer);
+        writer.setCompressionPolicy(QZipWriter::AlwaysCompress);
+        writer.addFile("empty", QByteArray());
+        writer.addFile("full", pattern(5000, 7));
+        writer.close();
+        QVERIFY(TestFiles::write(zipPath(), buffer.data()));
+        result = unpack();
+        QVERIFY2(result.success, qPrintable(result.error));
+        QCOMPARE(TestFiles::read(m_dir + "/empty-new"), QByteArray());
+        QVERIFY(QFile::exists(m_dir + "/empty-new"));
+        QCOMPARE(TestFiles::read(m_dir + "/full-new"), pattern(5000, 7));
+    }
+
     void permissionBitsAreKept()
     {
         QTemporaryDir source;
@@ -317,6 +350,33 @@ private slots:
         QCOMPARE(good.mid(nCentralA + 46, 1), QByteArray("A"));
         wrongSize[nCentralA + 24] = char(wrongSize[nCentralA + 24] ^ 0x01);
         QTest::newRow("wrong size") << wrongSize << QStringLiteral("damaged entry: A");
+
+        // Recorded sizes that the data cannot hold: nothing of that size is allocated (Qt's
+        // reader would try, and end the process near 2 GB).
+        const auto withSize = [&](quint32 nSize, quint16 nMethod) {
+            QByteArray changedSize = good;
+            qToLittleEndian<quint16>(nMethod, changedSize.data() + nCentralA + 10);
+            qToLittleEndian<quint32>(nSize, changedSize.data() + nCentralA + 24);
+            return changedSize;
+        };
+        QTest::newRow("size near 2 GB") << withSize(0x7FFFFFF0, 8) << QStringLiteral("damaged entry: A");
+        QTest::newRow("size beyond 2 GB") << withSize(0xF0000000, 8) << QStringLiteral("damaged entry: A");
+        QTest::newRow("size of a GB from a few bytes") << withSize(0x3D000078, 8) << QStringLiteral("damaged entry: A");
+        QTest::newRow("stored, larger than its data") << withSize(quint32(a.size()) * 2, 0)
+                                                      << QStringLiteral("damaged entry: A");
+        QTest::newRow("unknown method") << withSize(quint32(a.size()), 12) << QStringLiteral("damaged entry: A");
+
+        // Found by fuzzing: central records claiming 16 MB and 1 GB for 14 and 11 bytes of
+        // deflated data, which took the extraction many seconds and that much memory before
+        // it failed.
+        QTest::newRow("fuzz: size of a GB") << QByteArray::fromHex(
+            "504b0304140000000800504b0304483a7e550e0000000c000000090000005a766e74726f766961ab77f55371"
+            "2828ca4f2f4acc0500504b03041400000008000060b1584cfc5a660b000000780000000a000000726561646d"
+            "652e747874cb48cdc9c9e7caa03b0916504b010214031400000008000060b158483aed550e0000000c00f800"
+            "09000000000000000000504b0606000000005a656e74726f766961504b010214031400000008000060b1584c"
+            "fc5a660b0000007800003d0a0000000000000000000000a08135000000726561646d652e767874504b050600"
+            "000000020002006f000000680000000000")
+                                            << QStringLiteral("damaged entry: Zentrovia");
     }
 
     void damagedArchives()

@@ -272,7 +272,8 @@ bool MainWindowTest::answer(const QString& strButton)
 
 void MainWindowTest::allowFrameAreas(AccessibleWalker& walker)
 {
-    const char* const kAreas[] = {"maskArea", "forgotMaskArea", "gridShade", "barFocusArea", "stripFocusArea"};
+    const char* const kAreas[] = {"maskArea", "forgotMaskArea", "gridShade", "barFocusArea", "stripFocusArea",
+                                  "listFocusArea"};
     for (const char* pszArea : kAreas)
         walker.allowUnreachable(QLatin1String(pszArea));
 }

@@ -102,6 +102,9 @@ class BenchStbListFrames : public MainWindowTest
     bool m_bRecording = false;
     QVector<double> m_frames;
     QVector<double> m_all;
+    // The part of each timed frame that the GUI thread spent on the action itself (events,
+    // handlers, bindings, model resets), before the scene was polished and drawn.
+    QVector<double> m_actions;
 
     // From now on each swap is a frame, timed from now or from the previous swap.
     void startRecording()
@@ -131,7 +134,10 @@ class BenchStbListFrames : public MainWindowTest
     void timeOneFrame(const std::function<void()>& action)
     {
         startRecording();
+        QElapsedTimer actionClock;
+        actionClock.start();
         action();
+        m_actions << actionClock.nsecsElapsed() / 1e6;
         driver().waitFrame(5000);
         stopRecording();
     }
@@ -144,10 +150,13 @@ class BenchStbListFrames : public MainWindowTest
             frames.swap(m_frames);
         }
         m_all += frames;
+        QVector<double> actions;
+        actions.swap(m_actions);
+        const double dWorstAction = actions.isEmpty() ? 0 : *std::max_element(actions.begin(), actions.end());
         const double dWorst = frames.isEmpty() ? 0 : *std::max_element(frames.begin(), frames.end());
         const int nOver = int(std::count_if(frames.begin(), frames.end(), [](double d) { return d > kTargetMs; }));
-        qInfo("%-28s %5d frames, median %6.1f ms, worst %6.1f ms, over %.0f ms: %d", pszPhase, int(frames.size()),
-              median(frames), dWorst, kTargetMs, nOver);
+        qInfo("%-28s %5d frames, median %6.1f ms, worst %6.1f ms, over %.0f ms: %d; GUI thread's action: median %.1f ms, worst %.1f ms",
+              pszPhase, int(frames.size()), median(frames), dWorst, kTargetMs, nOver, median(actions), dWorstAction);
     }
 
     QQuickItem* list() const { return frameItem(QStringLiteral("templateList")); }
@@ -176,7 +185,9 @@ private slots:
         QVERIFY(writeVenue(m_bigVenue.path()));
         QVERIFY2(cloud().load(m_bigVenue.path()), qPrintable(cloud().errorString()));
         QVERIFY(driver().click(QStringLiteral("inputDialog/rememberBox")));
-        QVERIFY(loginAsAdmin());
+        // The account of a box of this venue.
+        QVERIFY(loginThroughPage(QStringLiteral("admin"), QStringLiteral("zentro-demo"), QStringLiteral("600000000")));
+        settle(300);
         QTRY_COMPARE_WITH_TIMEOUT(int(manager()->moduleById(kBox)->m_data.templates.size()), kBoxes, 20000);
         qInfo("%d boxes, window %dx%d, render loop %s", kBoxes, window()->width(), window()->height(),
               qPrintable(qEnvironmentVariable("QSG_RENDER_LOOP", QStringLiteral("default"))));

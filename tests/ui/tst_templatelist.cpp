@@ -455,6 +455,7 @@ private slots:
         driver().typeText(QStringLiteral("10.31"));
         QVERIFY(driver().click(QStringLiteral("categoryList/searchButton")));
         QTRY_COMPARE(manager()->curRoom(), 9);
+        settle(400);
         QVERIFY(!driver().screenshot(QStringLiteral("box search")).isEmpty());
 
         QVERIFY(driver().click(QStringLiteral("categoryList/hideOfflineBox")));

@@ -425,6 +425,9 @@ Rectangle {
             boundsBehavior: Flickable.DragAndOvershootBounds
             interactive: !root.dragState
             pressDelay: 100
+            // Rows scrolled out are kept and reused for the rows scrolled in: a venue lists
+            // thousands of boxes.
+            reuseItems: true
             highlightMoveDuration: _D(120)
             highlightResizeDuration: 100
             onCurrentIndexChanged: manager.selectTemplate(currentIndex)
@@ -549,6 +552,19 @@ Rectangle {
                 visible: shown
 
                 Component.onCompleted: root.ifLock = lockImage
+                // A reused row starts closed, as a new one does.
+                ListView.onReused: {
+                    dragTimer.stop()
+                    faceShow.stop()
+                    faceHide.stop()
+                    face.x = restX
+                    dragged = false
+                    root.ifLock = lockImage
+                }
+                ListView.onPooled: {
+                    if (root.animId === faceHide)
+                        root.animId = null
+                }
                 onWidthChanged: closeButtons()
                 onActiveFocusChanged: {
                     if (!activeFocus)
@@ -836,8 +852,11 @@ Rectangle {
 
         Text {
             anchors.fill: parent
+            anchors.margins: _D(4)
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
+            // A caption wider than the square goes on to a second line.
+            wrapMode: Text.Wrap
             font.pixelSize: _D(17)
             color: "white"
             text: button.caption

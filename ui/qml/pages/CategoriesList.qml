@@ -855,11 +855,14 @@ Rectangle {
             anchors.margins: _D(4)
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
-            // A caption wider than the square goes on to a second line.
+            // A caption wider than the square goes on to a second line: words at their
+            // spaces, a Chinese caption of four or more characters at its middle.
             wrapMode: Text.Wrap
             font.pixelSize: _D(17)
             color: "white"
-            text: button.caption
+            text: /[\s]/.test(button.caption) || button.caption.length < 4 ? button.caption
+                  : button.caption.substr(0, Math.ceil(button.caption.length / 2)) + "\n"
+                    + button.caption.substr(Math.ceil(button.caption.length / 2))
         }
 
         MouseArea {

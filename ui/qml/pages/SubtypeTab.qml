@@ -17,7 +17,7 @@ Rectangle {
     MouseArea {
         objectName: "stripFocusArea"
         anchors.fill: parent
-        // Above the tabs and buttons, which take their own presses.
+        // Above the tabs, which take their own presses.
         z: 1
         propagateComposedEvents: true
         onPressed: function(mouse) {

@@ -238,7 +238,11 @@ bool CModuleManager::restoreStbToFactory(int nIndex, bool toAllStb)
     formatCloudUrl(szBase, sizeof szBase, "%s", "");
     const QUrl url = pageUrl(szBase, "deviceconfig.html",
                              {{"method", QStringLiteral("restore_factory_settings")}, {"model", strModelCode}});
-    QHttpClient* pClient = QHttpClient::create(KindCloudData, this);
+    // The reply comes through a queued connection, and an event loop that deletes deferred
+    // objects first (a nested wait) would free a self-deleting client before the reply handler
+    // reads it; so this client is deleted by the handler.
+    QHttpClient* pClient = new QHttpClient(this, KindCloudData);
+    qRegisterMetaType<QHttpClient*>("QHttpClient*");
     connect(pClient, &QHttpClient::downloadCompleted, this, &CModuleManager::onRestoreFactoryReply,
             Qt::QueuedConnection);
     pClient->post(url, body.constData(), body.size(), kJsonContentType, kFactoryResetTimeoutMs);
@@ -247,7 +251,9 @@ bool CModuleManager::restoreStbToFactory(int nIndex, bool toAllStb)
 
 void CModuleManager::onRestoreFactoryReply(bool bOk, QHttpClient* pHttp)
 {
-    onRestoreFactoryAnswer(bOk, bOk ? pHttp->peekAll() : QByteArray());
+    const QByteArray body = bOk ? pHttp->peekAll() : QByteArray();
+    pHttp->deleteLater();
+    onRestoreFactoryAnswer(bOk, body);
 }
 
 void CModuleManager::onRestoreFactoryAnswer(bool bOk, const QByteArray& body)

@@ -68,6 +68,13 @@ QString CListModelCategory::macAt(int nRow) const
     return QString();
 }
 
+bool CListModelCategory::isOfflineAt(int nRow) const
+{
+    if (!m_pManager || nRow < 0 || nRow >= m_pManager->templateCount())
+        return false;
+    return m_pManager->templateAt(nRow).isOffline();
+}
+
 QString CListModelCategory::diskSizeOf(const QString& strComment)
 {
     const QStringList parts = strComment.split(QLatin1Char('|'));

@@ -20,6 +20,9 @@ public:
     // The device information dialog reads them for the row it was opened for.
     Q_INVOKABLE QString accountAt(int nRow) const;
     Q_INVOKABLE QString macAt(int nRow) const;
+    // Whether the row's box is offline, by the same test the manager counts hidden boxes
+    // with; false for a row the list does not have.
+    Q_INVOKABLE bool isOfflineAt(int nRow) const;
 
     // The disk size as the list shows it: the comment's third part without its unit letter,
     // "0" when the comment has no third part.

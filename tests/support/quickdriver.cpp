@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QFileInfo>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -142,11 +143,36 @@ QPointF QuickDriver::scenePoint(const QQuickItem* pItem, qreal dRelX, qreal dRel
     return pItem->mapToScene(QPointF(pItem->width() * dRelX, pItem->height() * dRelY));
 }
 
+QPointF QuickDriver::restingPoint(QQuickItem* pItem, qreal dRelX, qreal dRelY) const
+{
+    // A click goes in as a press and a release with the events handled in between: on an
+    // item still sliding or scaling in, the release would miss what the press hit. So the
+    // click waits until the item stays where it is for a moment (within a bound, for an
+    // item that keeps moving on purpose).
+    QPointer<QQuickItem> item(pItem);
+    const auto sceneRect = [&item] {
+        return QRectF(item->mapToScene(QPointF(0, 0)), item->mapToScene(QPointF(item->width(), item->height())));
+    };
+    QElapsedTimer clock;
+    clock.start();
+    QRectF before = sceneRect();
+    while (clock.elapsed() < 2000) {
+        QTest::qWait(20);
+        if (!item)
+            return QPointF();
+        const QRectF now = sceneRect();
+        if (now == before)
+            break;
+        before = now;
+    }
+    return scenePoint(item, dRelX, dRelY);
+}
+
 bool QuickDriver::click(QQuickItem* pItem, Qt::KeyboardModifiers modifiers)
 {
     if (!isShown(pItem))
         return false;
-    QTest::mouseClick(m_pWindow, Qt::LeftButton, modifiers, scenePoint(pItem).toPoint());
+    QTest::mouseClick(m_pWindow, Qt::LeftButton, modifiers, restingPoint(pItem).toPoint());
     return true;
 }
 
@@ -159,7 +185,7 @@ bool QuickDriver::clickAt(QQuickItem* pItem, qreal dRelX, qreal dRelY)
 {
     if (!isShown(pItem))
         return false;
-    QTest::mouseClick(m_pWindow, Qt::LeftButton, Qt::NoModifier, scenePoint(pItem, dRelX, dRelY).toPoint());
+    QTest::mouseClick(m_pWindow, Qt::LeftButton, Qt::NoModifier, restingPoint(pItem, dRelX, dRelY).toPoint());
     return true;
 }
 
@@ -167,7 +193,7 @@ bool QuickDriver::press(QQuickItem* pItem)
 {
     if (!isShown(pItem))
         return false;
-    QTest::mousePress(m_pWindow, Qt::LeftButton, Qt::NoModifier, scenePoint(pItem).toPoint());
+    QTest::mousePress(m_pWindow, Qt::LeftButton, Qt::NoModifier, restingPoint(pItem).toPoint());
     return true;
 }
 

@@ -339,7 +339,7 @@ bool MainWindowTest::answer(const QString& strButton)
 void MainWindowTest::allowFrameAreas(AccessibleWalker& walker)
 {
     const char* const kAreas[] = {"maskArea", "forgotMaskArea", "gridShade", "barFocusArea", "stripFocusArea",
-                                  "fieldArea"};
+                                  "fieldArea", "listFocusArea"};
     for (const char* pszArea : kAreas)
         walker.allowUnreachable(QLatin1String(pszArea));
 }

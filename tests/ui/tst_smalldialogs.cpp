@@ -4,6 +4,7 @@
 #include "mainwindowtest.h"
 #include "testenvironment.h"
 
+#include <QAccessibleActionInterface>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -70,6 +71,18 @@ class TestSmallDialogs : public MainWindowTest
     }
 
     QString editorText() const { return driver().property(QStringLiteral("textEditor"), "text").toString(); }
+
+    // The selected row's buttons uncovered (its accessible "increase", as a swipe to the
+    // right), then its device information button.
+    bool openDeviceInformation(int nRow)
+    {
+        AccessibleWalker walker(window());
+        const AccessibleElement row = walker.find(manager()->templateAt(nRow).strName, QAccessible::ListItem);
+        if (!AccessibleWalker::doAction(row, QAccessibleActionInterface::increaseAction()))
+            return false;
+        settle(300);
+        return driver().click(QStringLiteral("categoryList/row_%1/infoButton").arg(nRow));
+    }
 
 private slots:
     void initTestCase()
@@ -229,7 +242,7 @@ private slots:
         QCOMPARE(macs.count(), 1);
         QCOMPARE(macs.last().at(0).toString(), QStringLiteral("04:BC:87:2E:7A:12"));
 
-        QVERIFY(driver().click(QStringLiteral("categoryList/row_0/deviceInfoButton")));
+        QVERIFY(openDeviceInformation(0));
         settle(300);
         QTRY_COMPARE(shownDialog(), QStringLiteral("deviceInformationBox"));
         QCOMPARE(driver().property(QStringLiteral("ipBox"), "textInput").toString(), QStringLiteral("192.168.10.101"));
@@ -254,7 +267,7 @@ private slots:
         // The second box's row shows the second box.
         QVERIFY(driver().click(QStringLiteral("categoryList/row_1")));
         settle(300);
-        QVERIFY(driver().click(QStringLiteral("categoryList/row_1/deviceInfoButton")));
+        QVERIFY(openDeviceInformation(1));
         settle(300);
         QCOMPARE(driver().property(QStringLiteral("macBox"), "textInput").toString(), QStringLiteral("04:BC:87:2E:7A:12"));
         QCOMPARE(driver().property(QStringLiteral("idBox"), "textInput").toString(), QStringLiteral("623045906"));

@@ -190,18 +190,16 @@ private slots:
         QVERIFY(pSlider);
         QCOMPARE(pSlider->x(), qreal(D(1)));
         QVERIFY(driver().click(entryPath(3) + QStringLiteral("/option_2")));
-        settle(300);
-        QCOMPARE(pSlider->x(), pSlider->width() + D(1));
+        QTRY_COMPARE(pSlider->x(), pSlider->width() + D(1));
         QCOMPARE(frameItem(entryPath(3) + QStringLiteral("/selector"))->width(), qreal(D(156)));
         QCOMPARE(pSlider->width(), D(156) / 2.0 - D(1));
         // Three options: a third of the box each.
         selectEntry(11);
         QCOMPARE(status(), 1);
         QVERIFY(driver().click(entryPath(11) + QStringLiteral("/option_3")));
-        settle(300);
         QQuickItem* pThree = frameItem(entryPath(11) + QStringLiteral("/slider"));
-        QCOMPARE(pThree->width(), D(156) / 3.0 - D(1));
-        QCOMPARE(pThree->x(), 2 * pThree->width() + D(1));
+        QTRY_COMPARE(pThree->width(), D(156) / 3.0 - D(1));
+        QTRY_COMPARE(pThree->x(), 2 * pThree->width() + D(1));
         // Back to the two options: the default again.
         selectEntry(3);
         QCOMPARE(status(), 1);

@@ -174,7 +174,7 @@ Item {
     function stretch() { return categoryList.width === _D(sizeCatePan) }
     function animHide() { categoryList.animHide() }
     function shorten() { categoryList.shorten() }
-    function ifLock() { return categoryList.ifLock() }
+    function ifLock() { return categoryList.isCurrentLocked() }
     function isHideOfflineStb() { return categoryList.isHideOffline }
 
     focus: true

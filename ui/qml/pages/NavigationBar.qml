@@ -21,6 +21,8 @@ Rectangle {
     MouseArea {
         objectName: "barFocusArea"
         anchors.fill: parent
+        // Above the back button, which takes its own presses.
+        z: 1
         propagateComposedEvents: true
         onPressed: function(mouse) {
             backButton.forceActiveFocus()

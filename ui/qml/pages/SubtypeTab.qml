@@ -17,6 +17,8 @@ Rectangle {
     MouseArea {
         objectName: "stripFocusArea"
         anchors.fill: parent
+        // Above the tabs, which take their own presses.
+        z: 1
         propagateComposedEvents: true
         onPressed: function(mouse) {
             tabs.forceActiveFocus()

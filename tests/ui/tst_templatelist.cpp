@@ -396,6 +396,20 @@ private slots:
         QVERIFY(shownButtons(4).isEmpty());
     }
 
+    // The selected box's command button opens the command dialog; other rows show none.
+    void commandButton()
+    {
+        QVERIFY(openModule(kBox));
+        selectRow(2);
+        QVERIFY(!rowItem(1, QStringLiteral("commandButton"))->isVisible());
+        QVERIFY(driver().click(rowItem(2, QStringLiteral("commandButton"))));
+        QTRY_COMPARE(shownDialog(), QStringLiteral("dlgStbSignal"));
+        QCOMPARE(manager()->curRoom(), 2);
+        driver().keyClick(Qt::Key_Escape);
+        QTRY_VERIFY(shownDialog().isEmpty());
+        QVERIFY(isShown(QStringLiteral("rectConfigureArea")));
+    }
+
     // Restoring factory settings asks for the scope, sends the reset and always returns home
     // without the unsaved edits.
     void restoreFactory_data()

@@ -220,14 +220,22 @@ private slots:
         // A name row edit renames the template.
         const QString strEdited = manager()->templateAt(nEdited).strName;
 
-        // Two templates added, the second removed again (as the list's delete button does).
+        // Two templates added, the second removed again by the list's delete button (its face
+        // slid open as a swipe leaves it).
         const QString strAdded = QStringLiteral("新模板A");
         const QString strDropped = QStringLiteral("新模板B");
         if (module != kStb) {
             QVERIFY(addTemplate(strAdded));
             QVERIFY(addTemplate(strDropped));
             QCOMPARE(manager()->templateCount(), nStoredTemplates + 2);
-            QVERIFY(manager()->removeTemplate(templateIndex(strDropped)));
+            const int nDropped = templateIndex(strDropped);
+            const QString strRow = QStringLiteral("categoryList/row_%1/").arg(nDropped);
+            QVERIFY(driver().click(strRow + QStringLiteral("face")));
+            QTRY_COMPARE(manager()->curRoom(), nDropped);
+            QMetaObject::invokeMethod(driver().object(strRow.chopped(1)), "uncover");
+            QTRY_VERIFY(isShown(strRow + QStringLiteral("firstButton")));
+            settle(300);
+            QVERIFY(driver().click(strRow + QStringLiteral("firstButton")));
             QTRY_COMPARE(frameItem(QStringLiteral("templateList"))->property("count").toInt(), nStoredTemplates + 1);
         }
 

@@ -123,7 +123,6 @@ constexpr unsigned Other = StbCatalogue::ModelOther;
 constexpr unsigned All = StbCatalogue::AllModels;
 constexpr unsigned Adv = StbCatalogue::Advanced;
 constexpr unsigned Ext = StbCatalogue::Extended;
-constexpr unsigned Never = StbCatalogue::Never;
 
 } // namespace
 

@@ -143,13 +143,13 @@ QPointF QuickDriver::scenePoint(const QQuickItem* pItem, qreal dRelX, qreal dRel
     return pItem->mapToScene(QPointF(pItem->width() * dRelX, pItem->height() * dRelY));
 }
 
-QPointF QuickDriver::restingPoint(QQuickItem* pItem, qreal dRelX, qreal dRelY) const
+QPointF QuickDriver::restingPoint(const QQuickItem* pItem, qreal dRelX, qreal dRelY) const
 {
     // A click goes in as a press and a release with the events handled in between: on an
     // item still sliding or scaling in, the release would miss what the press hit. So the
     // click waits until the item stays where it is for a moment (within a bound, for an
     // item that keeps moving on purpose).
-    QPointer<QQuickItem> item(pItem);
+    QPointer<QQuickItem> item(const_cast<QQuickItem*>(pItem));
     const auto sceneRect = [&item] {
         return QRectF(item->mapToScene(QPointF(0, 0)), item->mapToScene(QPointF(item->width(), item->height())));
     };
@@ -253,6 +253,9 @@ QString QuickDriver::screenshot(const QString& strName, const QQuickItem* pCrop,
 {
     if (!m_pWindow)
         return QString();
+    // A dialog is taken once it has stopped scaling in.
+    if (pCrop)
+        restingPoint(pCrop);
     waitFrame();
     QImage image = grab();
     if (image.isNull())

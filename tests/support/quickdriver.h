@@ -55,7 +55,7 @@ public:
     // The point in window coordinates at relative position (0..1, 0..1) of the item.
     QPointF scenePoint(const QQuickItem* pItem, qreal dRelX = 0.5, qreal dRelY = 0.5) const;
     // The point once the item has stopped moving (slides and scale animations ended).
-    QPointF restingPoint(QQuickItem* pItem, qreal dRelX = 0.5, qreal dRelY = 0.5) const;
+    QPointF restingPoint(const QQuickItem* pItem, qreal dRelX = 0.5, qreal dRelY = 0.5) const;
 
     // A left click at the item's centre (or relative point); false when the item is not shown.
     bool click(QQuickItem* pItem, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

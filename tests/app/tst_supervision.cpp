@@ -73,6 +73,11 @@ public:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("QT_QUICK_BACKEND", "software");
         env.insert("TMPDIR", m_dir.path());
+        // Under AddressSanitizer: a main program that quits during its start-up leaves Qt
+        // Quick's image loads in flight, whose textures Qt drops unfreed. This test is about
+        // the update agreement; the window's own leaks are checked by the window tests.
+        if (env.contains("ASAN_OPTIONS"))
+            env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
         m_pProcess->setProcessEnvironment(env);
         m_pProcess->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_pProcess->setWorkingDirectory(m_dir.path());

@@ -383,6 +383,12 @@ void MainWindow::unpackUpdate()
 {
     const QString strZip = archivePath();
     m_log.appendLog(now(), QStringLiteral("dir1:") + strZip + QStringLiteral("\ndir2:") + m_strAppDir);
+    // The offer counts as failed until the unpacking completes: a run that dies while it
+    // unpacks (killed, out of memory, power lost) must not make every later start fetch the
+    // same archive and die again.
+    if (!CFailedOffer::record(m_strAppDir, m_update.version, m_update.hash,
+                              QStringLiteral("the unpacking did not complete")))
+        logError(QStringLiteral("cannot record the offer before unpacking it"));
     ZipResponse* pResponse = Zip::decompressionAsync(strZip, m_strAppDir);
     connect(pResponse, &ZipResponse::finished, this, [this, pResponse](bool bSuccess) {
         if (!bSuccess) {

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "cfailedoffer.h"
+#include "cleftovers.h"
 #include "cprocesslist.h"
 #include "cudpthread.h"
 #include "filereplacer.h"
@@ -61,6 +62,12 @@ MainWindow::MainWindow(int& argc, char** argv, int nWatchdogMs, int nStallMs)
     });
     m_pFileReplacer = new FileReplacer;
     m_pConfDir = new QString(m_strAppDir);
+
+    // A run killed while it downloaded, unpacked or replaced left files that nothing else
+    // would ever remove (an archive, hidden copies as large as the entries).
+    const QStringList leftovers = CLeftovers::removeIn(m_strAppDir);
+    if (!leftovers.isEmpty())
+        m_log.appendLog(now(), QStringLiteral("removed what an ended run left: ") + leftovers.join(QStringLiteral(", ")));
 
     loadConfigAndCheck();
 

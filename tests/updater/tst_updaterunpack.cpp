@@ -145,6 +145,9 @@ private slots:
     // than one of the archive's entries.
     void entriesLargerThanTheMemoryLimit()
     {
+#ifdef __SANITIZE_ADDRESS__
+        QSKIP("AddressSanitizer reserves terabytes of address space: no limit can be set");
+#endif
         QProcess* updater = start({"prlimit", "--as=" + QString::number(kAddressSpaceLimit), "--"});
         QVERIFY(updater->waitForFinished(120000));
         const QString strOutput = QString::fromUtf8(updater->readAll());

@@ -6,7 +6,9 @@
 // The offer (version and archive checksum) whose archive could not be unpacked, kept in
 // "unpackFailed.conf" of the Updater folder. The same archive would fail again, so that
 // offer is not taken up again: the main program is not asked to quit for it at every start.
-// A different version or archive is taken up as usual.
+// A different version or archive is taken up as usual. The offer is recorded before its
+// unpacking starts and cleared when the unpacking completes, so a run that dies while it
+// unpacks counts as a failure too.
 class CFailedOffer
 {
 public:

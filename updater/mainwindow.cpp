@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "cfailedoffer.h"
+#include "cleftovers.h"
 #include "cprocesslist.h"
 #include "cudpthread.h"
 #include "filereplacer.h"
@@ -61,6 +62,12 @@ MainWindow::MainWindow(int& argc, char** argv, int nWatchdogMs, int nStallMs)
     });
     m_pFileReplacer = new FileReplacer;
     m_pConfDir = new QString(m_strAppDir);
+
+    // A run killed while it downloaded, unpacked or replaced left files that nothing else
+    // would ever remove (an archive, hidden copies as large as the entries).
+    const QStringList leftovers = CLeftovers::removeIn(m_strAppDir);
+    if (!leftovers.isEmpty())
+        m_log.appendLog(now(), QStringLiteral("removed what an ended run left: ") + leftovers.join(QStringLiteral(", ")));
 
     loadConfigAndCheck();
 
@@ -383,6 +390,12 @@ void MainWindow::unpackUpdate()
 {
     const QString strZip = archivePath();
     m_log.appendLog(now(), QStringLiteral("dir1:") + strZip + QStringLiteral("\ndir2:") + m_strAppDir);
+    // The offer counts as failed until the unpacking completes: a run that dies while it
+    // unpacks (killed, out of memory, power lost) must not make every later start fetch the
+    // same archive and die again.
+    if (!CFailedOffer::record(m_strAppDir, m_update.version, m_update.hash,
+                              QStringLiteral("the unpacking did not complete")))
+        logError(QStringLiteral("cannot record the offer before unpacking it"));
     ZipResponse* pResponse = Zip::decompressionAsync(strZip, m_strAppDir);
     connect(pResponse, &ZipResponse::finished, this, [this, pResponse](bool bSuccess) {
         if (!bSuccess) {

@@ -1,10 +1,6 @@
 #include "zip.h"
 
-#include "carchivechecksum.h"
 #include "zipresponse.h"
-
-#include <private/qzipreader_p.h>
-#include <private/qzipwriter_p.h>
 
 #include <QDir>
 #include <QFile>
@@ -14,146 +10,63 @@
 #include <QTextCodec>
 #include <QThread>
 #include <QThreadPool>
-#include <QtEndian>
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
+// libzip's zip.h, which the Updater's own zip.h hides on the include path.
+#include ZENTRO_LIBZIP_HEADER
 
+#include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
 
 const char* const kNotZip = "not a ZIP archive, or a truncated one";
+const char* const kInconsistent = "damaged archive: its directory and its entries' headers disagree";
 
-constexpr quint32 kLocalHeaderSignature = 0x04034b50;
-constexpr quint32 kCentralHeaderSignature = 0x02014b50;
-constexpr quint32 kEndSignature = 0x06054b50;
-constexpr int kLocalHeaderSize = 30;
-constexpr int kCentralHeaderSize = 46;
-constexpr int kEndSize = 22;
-constexpr int kMaxCommentSize = 0xFFFF;
-constexpr quint16 kStored = 0;
-constexpr quint16 kDeflated = 8;
 // Deflate never makes data smaller than about a thousandth: a larger size is a lie of the
-// archive, which must not make us allocate it.
-constexpr qint64 kMaxInflateRatio = 1032;
-// An entry is held in memory whole, in one QByteArray, which cannot reach 2 GB.
-constexpr qint64 kMaxEntrySize = 0x7FFF0000;
+// archive, which must not make us write it.
+constexpr zip_uint64_t kMaxInflateRatio = 1032;
+// What one entry's data passes through memory in: the extraction's memory stays the same
+// whatever the entries' sizes.
+constexpr zip_uint64_t kPieceSize = 256 * 1024;
 
-quint16 u16(const char* p)
-{
-    return qFromLittleEndian<quint16>(p);
-}
+// The host systems of ZIP's "version made by" whose attributes we read: Unix keeps its mode
+// in the upper half, the DOS family its attribute bits in the lower byte.
+constexpr zip_uint8_t kDosHosts[] = {ZIP_OPSYS_DOS, ZIP_OPSYS_OS_2, ZIP_OPSYS_WINDOWS_NTFS, ZIP_OPSYS_VFAT};
+constexpr zip_uint32_t kDosFolder = 0x10;
+constexpr zip_uint32_t kDosReadOnly = 0x01;
 
-quint32 u32(const char* p)
+struct ArchiveCloser
 {
-    return qFromLittleEndian<quint32>(p);
-}
-
-// An entry as the central directory records it.
-struct CatalogueEntry
-{
-    QByteArray name;  // as stored
-    quint16 nMethod = 0;
-    quint32 nCompressed = 0;
-    quint32 nSize = 0;
-    qint64 nDataAt = 0; // where its stored data begins
+    void operator()(zip_t* pArchive) const { zip_discard(pArchive); }
 };
+using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
 
-// Whether the recorded size is one the stored data can hold, and one we can hold.
-bool isPlausibleSize(const CatalogueEntry& entry)
+struct EntryCloser
 {
-    if (entry.nSize > kMaxEntrySize)
-        return false;
-    if (entry.nMethod == kStored)
-        return entry.nSize == entry.nCompressed;
-    return entry.nSize <= entry.nCompressed * kMaxInflateRatio;
+    void operator()(zip_file_t* pEntry) const { zip_fclose(pEntry); }
+};
+using EntryReader = std::unique_ptr<zip_file_t, EntryCloser>;
+
+// Opens the archive for reading. bCheck makes libzip compare every local header with the
+// central directory and the directory's place with the end record: an archive that is
+// truncated, padded or patched is refused before anything is written.
+Archive openArchive(const QString& strPath, bool bCheck, int* pError)
+{
+    int nError = ZIP_ER_OK;
+    zip_t* pArchive = zip_open(QFile::encodeName(strPath).constData(), ZIP_RDONLY | (bCheck ? ZIP_CHECKCONS : 0), &nError);
+    if (pError)
+        *pError = nError;
+    return Archive(pArchive);
 }
 
-// Reads the names of the central directory as they are stored, which Qt's reader does not
-// show (it hides leading "/" and "." characters), and checks that the archive is whole:
-// its end record, its central directory and every entry's data lie inside the file. An
-// archive without entries is a file holding only the end record.
-bool readCatalogue(QFile& file, std::vector<CatalogueEntry>& entries)
-{
-    const qint64 nSize = file.size();
-    if (nSize < kEndSize)
-        return false;
-    const qint64 nTail = qMin<qint64>(nSize, kEndSize + kMaxCommentSize);
-    if (!file.seek(nSize - nTail))
-        return false;
-    const QByteArray tail = file.read(nTail);
-    if (tail.size() != nTail)
-        return false;
-
-    // The end record is the last signature whose comment reaches exactly to the end.
-    int nEnd = -1;
-    for (int i = int(nTail) - kEndSize; i >= 0; --i) {
-        const char* p = tail.constData() + i;
-        if (u32(p) == kEndSignature && i + kEndSize + u16(p + 20) == nTail) {
-            nEnd = i;
-            break;
-        }
-    }
-    if (nEnd < 0)
-        return false;
-    const char* end = tail.constData() + nEnd;
-    const qint64 nEndAt = nSize - nTail + nEnd;
-    const quint16 nCount = u16(end + 10);
-    const quint32 nDirSize = u32(end + 12);
-    const quint32 nDirAt = u32(end + 16);
-    // One disk only, and no ZIP64 records (Qt's reader reads neither).
-    if (u16(end + 4) != 0 || u16(end + 6) != 0 || u16(end + 8) != nCount || nCount == 0xFFFF
-        || nDirAt == 0xFFFFFFFFu || qint64(nDirAt) + nDirSize > nEndAt)
-        return false;
-    if (nCount == 0)
-        return nDirSize == 0;
-
-    if (!file.seek(0) || file.read(4) != QByteArray("PK\x03\x04", 4) || !file.seek(nDirAt))
-        return false;
-    const QByteArray dir = file.read(nDirSize);
-    if (dir.size() != int(nDirSize))
-        return false;
-    int nAt = 0;
-    entries.reserve(nCount);
-    for (int i = 0; i < nCount; ++i) {
-        if (nAt + kCentralHeaderSize > dir.size())
-            return false;
-        const char* h = dir.constData() + nAt;
-        if (u32(h) != kCentralHeaderSignature)
-            return false;
-        const int nNameSize = u16(h + 28);
-        const int nRecordSize = kCentralHeaderSize + nNameSize + u16(h + 30) + u16(h + 32);
-        if (nAt + nRecordSize > dir.size())
-            return false;
-        const quint32 nCompressed = u32(h + 20);
-        const quint32 nLocalAt = u32(h + 42);
-
-        char local[kLocalHeaderSize];
-        if (!file.seek(nLocalAt) || file.read(local, kLocalHeaderSize) != kLocalHeaderSize
-            || u32(local) != kLocalHeaderSignature)
-            return false;
-        const qint64 nDataAt = qint64(nLocalAt) + kLocalHeaderSize + u16(local + 26) + u16(local + 28);
-        if (nDataAt + nCompressed > nDirAt)
-            return false;
-
-        CatalogueEntry entry;
-        entry.name = QByteArray(h + kCentralHeaderSize, nNameSize);
-        entry.nMethod = u16(h + 10);
-        entry.nCompressed = nCompressed;
-        entry.nSize = u32(h + 24);
-        entry.nDataAt = nDataAt;
-        entries.push_back(entry);
-        nAt += nRecordSize;
-    }
-    return true;
-}
-
-// The name as Qt's reader decodes it while the local 8-bit codec is UTF-8; empty when the
-// bytes are not UTF-8.
+// The name as stored decoded as UTF-8 (as the local 8-bit codec that the unpacking sets
+// reads it); empty when the bytes are not UTF-8.
 QString decodeName(const QByteArray& name)
 {
     QTextCodec::ConverterState state;
@@ -182,79 +95,70 @@ mode_t creationMask()
     return s_mask;
 }
 
-struct PermissionBit
-{
-    QFile::Permission permission;
-    mode_t mode;
-};
-
-const PermissionBit kPermissionBits[] = {
-    {QFile::ReadOwner, S_IRUSR},  {QFile::WriteOwner, S_IWUSR}, {QFile::ExeOwner, S_IXUSR},
-    {QFile::ReadGroup, S_IRGRP},  {QFile::WriteGroup, S_IWGRP}, {QFile::ExeGroup, S_IXGRP},
-    {QFile::ReadOther, S_IROTH},  {QFile::WriteOther, S_IWOTH}, {QFile::ExeOther, S_IXOTH},
-};
-
 // The entry's permission bits as any new file gets them (through the creation mask); the
 // owner can always read and write it, so it can be replaced and backed up later.
-mode_t modeFor(QFile::Permissions permissions)
+mode_t modeFor(mode_t stored)
 {
-    mode_t mode = 0;
-    for (const PermissionBit& bit : kPermissionBits) {
-        if (permissions & bit.permission)
-            mode |= bit.mode;
+    return (stored & 0777 & ~creationMask()) | S_IRUSR | S_IWUSR;
+}
+
+// What an entry is, from its attributes and its name.
+struct EntryKind
+{
+    bool bKnown = false; // a host system whose attributes we can read
+    bool bFolder = false;
+    bool bLink = false;
+    mode_t mode = 0;     // permission bits as stored
+};
+
+EntryKind kindOf(zip_t* pArchive, zip_uint64_t nIndex, const QByteArray& name)
+{
+    EntryKind kind;
+    zip_uint8_t nHost = 0;
+    zip_uint32_t nAttributes = 0;
+    if (zip_file_get_external_attributes(pArchive, nIndex, 0, &nHost, &nAttributes) != 0)
+        return kind;
+    if (nHost == ZIP_OPSYS_UNIX) {
+        const mode_t mode = mode_t(nAttributes >> 16);
+        kind.bKnown = true;
+        kind.bFolder = S_ISDIR(mode);
+        kind.bLink = S_ISLNK(mode);
+        kind.mode = mode & 0777;
+    } else {
+        for (const zip_uint8_t nDos : kDosHosts)
+            kind.bKnown = kind.bKnown || nHost == nDos;
+        kind.bFolder = (nAttributes & kDosFolder) != 0;
+        kind.mode = S_IRUSR | S_IRGRP | S_IROTH;
+        if (!(nAttributes & kDosReadOnly))
+            kind.mode |= S_IWUSR | S_IWGRP | S_IWOTH;
     }
-    return (mode & ~creationMask()) | S_IRUSR | S_IWUSR;
+    // A name ending in "/" is a folder, whatever its attributes say.
+    kind.bFolder = kind.bFolder || name.endsWith('/');
+    return kind;
 }
 
 // One file entry to extract.
 struct FileJob
 {
-    int nEntry = 0;    // its position in the archive
-    QString strPath;   // its name, as Qt's reader knows it
-    QString strTarget; // the "-new" file it becomes
-    qint64 nSize = 0;
-    quint32 nCrc = 0;
+    zip_uint64_t nIndex = 0; // its position in the archive
+    QString strPath;         // its name
+    QString strTarget;       // the "-new" file it becomes
+    zip_uint64_t nSize = 0;
     mode_t mode = 0;
-    quint16 nMethod = 0;
-    quint32 nCompressed = 0;
-    qint64 nDataAt = 0;
 };
 
-// The entry's data, exactly as large as the archive records it; false when its stored data
-// cannot be read or does not inflate to exactly that size. Qt's reader is not used here: it
-// allocates whatever size the archive claims, and doubles its buffer without bound while
-// the data inflates to more.
-bool readEntry(QFile& file, const FileJob& job, QByteArray& data)
+// Whether the recorded size is one the stored data can hold.
+bool isPlausibleSize(const zip_stat_t& stat)
 {
-    if (!file.seek(job.nDataAt))
-        return false;
-    const QByteArray stored = file.read(job.nCompressed);
-    if (stored.size() != qint64(job.nCompressed))
-        return false;
-    if (job.nMethod == kStored) {
-        data = stored;
-        return data.size() == job.nSize;
-    }
-    if (job.nMethod != kDeflated)
-        return false;
-    data = QByteArray(int(job.nSize), Qt::Uninitialized);
-    z_stream stream {};
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
-        return false;
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stored.constData()));
-    stream.avail_in = uInt(stored.size());
-    stream.next_out = reinterpret_cast<Bytef*>(data.data());
-    stream.avail_out = uInt(data.size());
-    const int nResult = inflate(&stream, Z_FINISH);
-    const bool bWhole = nResult == Z_STREAM_END && stream.total_out == uLong(data.size());
-    inflateEnd(&stream);
-    return bWhole;
+    if (stat.comp_method == ZIP_CM_STORE)
+        return stat.size == stat.comp_size;
+    return stat.size / kMaxInflateRatio <= stat.comp_size;
 }
 
 // Extracts the file entries into temporary files beside their targets, with a few threads
-// that each read the archive through a file of their own, and gives them their final
-// names only when every entry was extracted: a failed extraction leaves no "-new" file of
-// its own behind. Progress is reported in the archive's order.
+// that each read the archive through an archive handle of their own, piece by piece, and
+// gives them their final names only when every entry was extracted: a failed extraction
+// leaves no "-new" file of its own behind. Progress is reported in the archive's order.
 class Extraction
 {
 public:
@@ -267,7 +171,7 @@ public:
         , m_pResponse(pResponse)
     {
         for (const FileJob& job : m_jobs)
-            m_vecEntryDone[std::size_t(job.nEntry)] = false;
+            m_vecEntryDone[std::size_t(job.nIndex)] = false;
     }
 
     ~Extraction()
@@ -297,49 +201,97 @@ private:
 
     void work()
     {
-        QFile file(m_zip);
-        if (!file.open(QIODevice::ReadOnly)) {
+        // libzip's handles are not shared between threads; each worker has its own.
+        const Archive archive = openArchive(m_zip, false, nullptr);
+        if (!archive) {
             fail(QStringLiteral("cannot open the archive"));
             return;
         }
+        std::vector<char> piece(kPieceSize);
         for (;;) {
             const int nJob = m_nNextJob.fetchAndAddRelaxed(1);
             if (nJob >= int(m_jobs.size()) || m_bFailed.loadAcquire())
                 return;
             const FileJob& job = m_jobs[std::size_t(nJob)];
-            QByteArray data;
-            if (!readEntry(file, job, data)
-                || ~CArchiveChecksum::update(CArchiveChecksum::kInitial, data.constData(), data.size()) != job.nCrc) {
-                fail(QStringLiteral("damaged entry: ") + job.strPath);
-                return;
-            }
-            const QString strTemporary = writeTemporary(job, data);
+            QString strError;
+            const QString strTemporary = extract(archive.get(), job, piece, &strError);
             if (strTemporary.isEmpty()) {
-                fail(QStringLiteral("cannot write ") + job.strTarget);
+                fail(strError);
                 return;
             }
             QMutexLocker lock(&m_mutex);
             m_vecTemporary[std::size_t(nJob)] = strTemporary;
-            m_vecEntryDone[std::size_t(job.nEntry)] = true;
+            m_vecEntryDone[std::size_t(job.nIndex)] = true;
             reportProgressLocked();
         }
     }
 
-    // The entry's data in a new hidden file beside its target, on the disk before it gets
-    // its name: a "-new" file that exists is complete, also after a power failure. The name
-    // is created exclusively, so a link planted there is never written through.
-    static QString writeTemporary(const FileJob& job, const QByteArray& data)
+    // Streams the entry into a new hidden file beside its target, which is on the disk
+    // before it gets its name: a "-new" file that exists is complete, also after a power
+    // failure. The name is created exclusively, so a link planted there is never written
+    // through. libzip checks the entry's CRC-32 when its last piece is read; the entry must
+    // also inflate to exactly its recorded size. Returns the file's path, or an empty text
+    // with the reason in pError (nothing is then left behind).
+    QString extract(zip_t* pArchive, const FileJob& job, std::vector<char>& piece, QString* pError)
     {
+        const QString strDamaged = QStringLiteral("damaged entry: ") + job.strPath;
+        const EntryReader entry(zip_fopen_index(pArchive, job.nIndex, 0));
+        if (!entry) {
+            *pError = strDamaged;
+            return QString();
+        }
         const int nSlash = job.strTarget.lastIndexOf(QLatin1Char('/'));
         QTemporaryFile file(job.strTarget.left(nSlash) + QStringLiteral("/.")
                             + job.strTarget.mid(nSlash + 1) + QStringLiteral(".XXXXXX"));
-        if (!file.open())
+        if (!file.open()) {
+            *pError = QStringLiteral("cannot write ") + job.strTarget;
             return QString();
-        if (file.write(data) != data.size() || !file.flush() || ::fchmod(file.handle(), job.mode) != 0
-            || ::fdatasync(file.handle()) != 0)
+        }
+        const int fd = file.handle();
+        zip_uint64_t nDone = 0;
+        for (;;) {
+            const zip_int64_t nRead = zip_fread(entry.get(), piece.data(), piece.size());
+            if (nRead < 0 || zip_uint64_t(nRead) > job.nSize - nDone) {
+                *pError = strDamaged;
+                return QString();
+            }
+            if (nRead == 0)
+                break;
+            if (m_bFailed.loadAcquire()) {
+                // Another entry failed first; its reason is the one reported.
+                *pError = strDamaged;
+                return QString();
+            }
+            if (!writeAll(fd, piece.data(), std::size_t(nRead))) {
+                *pError = QStringLiteral("cannot write ") + job.strTarget;
+                return QString();
+            }
+            nDone += zip_uint64_t(nRead);
+        }
+        if (nDone != job.nSize) {
+            *pError = strDamaged;
             return QString();
+        }
+        if (::fchmod(fd, job.mode) != 0 || ::fdatasync(fd) != 0) {
+            *pError = QStringLiteral("cannot write ") + job.strTarget;
+            return QString();
+        }
         file.setAutoRemove(false);
         return file.fileName();
+    }
+
+    static bool writeAll(int fd, const char* pData, std::size_t nSize)
+    {
+        while (nSize > 0) {
+            const ssize_t nWritten = ::write(fd, pData, nSize);
+            if (nWritten < 0 && errno == EINTR)
+                continue;
+            if (nWritten <= 0)
+                return false;
+            pData += nWritten;
+            nSize -= std::size_t(nWritten);
+        }
+        return true;
     }
 
     void fail(const QString& strError)
@@ -411,6 +363,10 @@ void startLater(ZipResponse* pResponse, Task task)
         pResponse, [task] { QThreadPool::globalInstance()->start(task); }, Qt::QueuedConnection);
 }
 
+// The 22 bytes of an archive without entries (its end record alone): libzip 1.7 writes no
+// file for an archive without entries.
+const char kEmptyArchive[22] = {'P', 'K', 5, 6};
+
 } // namespace
 
 bool Zip::isSafeEntryName(const QByteArray& name, bool bFolder)
@@ -424,69 +380,76 @@ bool Zip::isSafeEntryName(const QByteArray& name, bool bFolder)
         if (element.isEmpty() || element == "." || element == "..")
             return false;
     }
-    // Qt's reader cannot find an entry whose name begins with "." again.
+    // A hidden name is the extraction's own temporary file ("." + target + ".XXXXXX").
     return !name.startsWith('.');
 }
 
 QString Zip::decompress(const QString& zip, const QString& dir, ZipResponse* pResponse)
 {
-    QFile file(zip);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot open the archive");
-    std::vector<CatalogueEntry> raw;
-    if (!readCatalogue(file, raw))
+    {
+        QFile file(zip);
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringLiteral("cannot open the archive");
+    }
+    int nOpenError = ZIP_ER_OK;
+    Archive archive = openArchive(zip, true, &nOpenError);
+    // An archive that fails the check is opened once more without it, so that an entry that
+    // explains the failure (a name stored twice or not UTF-8, an impossible size) is named.
+    const bool bConsistent = bool(archive);
+    if (!archive && nOpenError != ZIP_ER_OPEN && nOpenError != ZIP_ER_NOENT && nOpenError != ZIP_ER_NOZIP)
+        archive = openArchive(zip, false, &nOpenError);
+    if (!archive) {
+        if (nOpenError == ZIP_ER_OPEN || nOpenError == ZIP_ER_NOENT)
+            return QStringLiteral("cannot open the archive");
+        return nOpenError == ZIP_ER_NOZIP ? QLatin1String(kNotZip) : QLatin1String(kInconsistent);
+    }
+    const zip_int64_t nEntries = zip_get_num_entries(archive.get(), 0);
+    if (nEntries < 0 || nEntries > std::numeric_limits<int>::max())
         return QLatin1String(kNotZip);
-    if (raw.empty())
-        return QString();
-
-    file.seek(0);
-    QZipReader reader(&file);
-    const QVector<QZipReader::FileInfo> infos = reader.fileInfoList();
-    const int nTotal = infos.size();
-    if (nTotal != int(raw.size()))
-        return QLatin1String(kNotZip);
+    const int nTotal = int(nEntries);
 
     // Every name is checked before anything is written.
     const QDir target(dir);
     QSet<QString> names;
     std::vector<FileJob> jobs;
     for (int i = 0; i < nTotal; ++i) {
-        const QZipReader::FileInfo& info = infos.at(i);
-        const CatalogueEntry& entry = raw[std::size_t(i)];
-        const QByteArray& name = entry.name;
-        // A name ending in "/" is a folder, whatever its attributes say.
-        const bool bFolder = info.isDir || name.endsWith('/');
+        const auto nIndex = zip_uint64_t(i);
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive.get(), nIndex, ZIP_FL_ENC_RAW, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME))
+            return QLatin1String(kNotZip);
+        // The name exactly as stored (libzip turns a NUL inside it into a blank, so it never
+        // cuts a name short).
+        const QByteArray name(stat.name);
+        const EntryKind kind = kindOf(archive.get(), nIndex, name);
         const QString strName = decodeName(name);
-        QString strStored = strName;
-        if (bFolder && strStored.endsWith(QLatin1Char('/')))
-            strStored.chop(1);
-        if (!isSafeEntryName(name, bFolder) || strName.isEmpty() || strStored != info.filePath)
+        if (!isSafeEntryName(name, kind.bFolder) || strName.isEmpty())
             return QStringLiteral("unsafe entry name: ") + QString::fromUtf8(name.toPercentEncoding("/"));
-        if (!info.isValid())
+        if (!kind.bKnown)
             return QStringLiteral("unsupported entry: ") + strName;
-        if (bFolder || !info.isFile)
+        if (kind.bFolder || kind.bLink)
             continue;
         if (strName.contains(QLatin1Char('/')))
             return QStringLiteral("entry inside a folder: ") + strName;
         if (names.contains(strName))
             return QStringLiteral("entry stored twice: ") + strName;
         names.insert(strName);
-        if (!isPlausibleSize(entry) || entry.nSize != info.size)
+        const zip_uint64_t nNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+        // Stored and deflated data only: they inflate in a fixed amount of memory.
+        if ((stat.valid & nNeeded) != nNeeded || (stat.comp_method != ZIP_CM_STORE && stat.comp_method != ZIP_CM_DEFLATE)
+            || stat.encryption_method != ZIP_EM_NONE || !isPlausibleSize(stat))
             return QStringLiteral("damaged entry: ") + strName;
 
         FileJob job;
-        job.nEntry = i;
-        job.strPath = info.filePath;
-        job.strTarget = target.absoluteFilePath(info.filePath) + QStringLiteral("-new");
-        job.nSize = info.size;
-        job.nCrc = info.crc;
-        job.mode = modeFor(info.permissions);
-        job.nMethod = entry.nMethod;
-        job.nCompressed = entry.nCompressed;
-        job.nDataAt = entry.nDataAt;
+        job.nIndex = nIndex;
+        job.strPath = strName;
+        job.strTarget = target.absoluteFilePath(strName) + QStringLiteral("-new");
+        job.nSize = stat.size;
+        job.mode = modeFor(kind.mode);
         jobs.push_back(job);
     }
-    reader.close();
+    if (!bConsistent)
+        return QLatin1String(kInconsistent);
     return Extraction(zip, std::move(jobs), nTotal, pResponse).run();
 }
 
@@ -507,25 +470,53 @@ ZipResponse* Zip::compressAsync(const QString& dir, const QStringList& files, co
 {
     auto* pResponse = new ZipResponse;
     startLater(pResponse, [dir, files, zip, pResponse] {
-        QZipWriter writer(zip);
         const QDir base(dir);
         QString strError;
-        for (int i = 0; i < files.size(); ++i) {
+        int nError = ZIP_ER_OK;
+        Archive archive(zip_open(QFile::encodeName(zip).constData(), ZIP_CREATE | ZIP_TRUNCATE, &nError));
+        if (!archive)
+            strError = QStringLiteral("cannot write ") + zip;
+        int nAdded = 0;
+        for (int i = 0; i < files.size() && strError.isEmpty(); ++i) {
             const QString strPath = base.absoluteFilePath(files.at(i));
             QFile file(strPath);
             if (file.exists()) {
+                // libzip reads the file only when the archive is written: a file that
+                // cannot be read is found now.
                 if (!file.open(QIODevice::ReadOnly)) {
                     strError = QStringLiteral("cannot read ") + strPath;
                     break;
                 }
-                writer.setCreationPermissions(file.permissions());
-                writer.addFile(base.relativeFilePath(strPath), file.readAll());
+                struct stat st;
+                zip_source_t* pSource = zip_source_file(archive.get(), QFile::encodeName(strPath).constData(), 0, -1);
+                const zip_int64_t nIndex = pSource
+                    ? zip_file_add(archive.get(), base.relativeFilePath(strPath).toUtf8().constData(), pSource,
+                                   ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8)
+                    : -1;
+                if (nIndex < 0) {
+                    zip_source_free(pSource);
+                    strError = QStringLiteral("cannot read ") + strPath;
+                    break;
+                }
+                if (::fstat(file.handle(), &st) == 0)
+                    zip_file_set_external_attributes(archive.get(), zip_uint64_t(nIndex), 0, ZIP_OPSYS_UNIX,
+                                                     zip_uint32_t(S_IFREG | (st.st_mode & 0777)) << 16);
+                ++nAdded;
             }
             emit pResponse->progress(i + 1, files.size());
         }
-        writer.close();
-        if (strError.isEmpty() && writer.status() != QZipWriter::NoError)
-            strError = QStringLiteral("cannot write ") + zip;
+        if (archive && strError.isEmpty() && nAdded == 0) {
+            zip_discard(archive.release());
+            QFile file(zip);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                || file.write(kEmptyArchive, sizeof kEmptyArchive) != qint64(sizeof kEmptyArchive) || !file.flush())
+                strError = QStringLiteral("cannot write ") + zip;
+        } else if (archive && strError.isEmpty()) {
+            if (zip_close(archive.get()) != 0)
+                strError = QStringLiteral("cannot write ") + zip;
+            else
+                archive.release();
+        }
         pResponse->setErrorString(strError);
         emit pResponse->finished(strError.isEmpty());
     });

@@ -7,8 +7,8 @@
 
 class ZipResponse;
 
-// Archive operations on a thread of Qt's global pool: archives are written and listed with
-// Qt's ZIP classes, their entries inflated with zlib.
+// Archive operations on a thread of Qt's global pool, with libzip: entries are read and
+// written piece by piece, so memory stays the same whatever their sizes.
 // Each operation returns at once with the response through which it reports, and starts
 // once the caller's event loop runs again (so the caller connects to the response first);
 // the caller owns the response.
@@ -27,14 +27,13 @@ public:
     static ZipResponse* compressAsync(const QString& dir, const QString& zip);
 
     // The extraction itself, run by the calling thread with a few helper threads that
-    // inflate entries side by side, reporting progress to pResponse when given; the archive
-    // is left in place. Returns why it failed, or an empty text. Names
-    // not flagged as UTF-8 are read through the local 8-bit codec, which decompressionAsync
-    // sets to UTF-8.
+    // stream entries side by side, reporting progress to pResponse when given; the archive
+    // is left in place. Returns why it failed, or an empty text. Every
+    // name must be UTF-8, as the local 8-bit codec that decompressionAsync sets reads it.
     static QString decompress(const QString& zip, const QString& dir, ZipResponse* pResponse = nullptr);
     // Whether an entry name as stored in the archive is one the extraction accepts: not
-    // empty, relative, without "\" or NUL, without "." or ".." elements or empty elements
-    // (a folder's name ends with one "/").
+    // empty, relative, not hidden, without "\" or NUL, without "." or ".." elements or empty
+    // elements (a folder's name ends with one "/").
     static bool isSafeEntryName(const QByteArray& name, bool bFolder);
 };
 

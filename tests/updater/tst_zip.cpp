@@ -281,7 +281,6 @@ private slots:
         QTest::newRow("only dots") << QList<Entry>{good, {"..", "x"}} << unsafe;
         QTest::newRow("backslash") << QList<Entry>{good, {"..\\evil", "x"}} << unsafe;
         QTest::newRow("backslash in a name") << QList<Entry>{good, {"a\\b", "x"}} << unsafe;
-        QTest::newRow("NUL") << QList<Entry>{good, {QStringLiteral("evil") + QChar(0) + "x", "x"}} << unsafe;
         QTest::newRow("empty name") << QList<Entry>{good, {"", "x"}} << unsafe;
         QTest::newRow("empty element") << QList<Entry>{good, {"a//b", "x"}} << unsafe;
         QTest::newRow("folder leading out") << QList<Entry>{good, {"../up", {}, Entry::Folder}} << unsafe;
@@ -303,8 +302,28 @@ private slots:
 
     void nameThatIsNotUtf8()
     {
+        // Flagged as UTF-8 and not: the archive contradicts itself.
         expectRefused(withRawName(archive({{"good", "fine"}, {"@@@@", "x"}}), "@@@@", "a\xff\xfe" "b"),
-                      QStringLiteral("unsafe entry name"));
+                      QStringLiteral("damaged archive"));
+        // Not flagged: Info-ZIP's zip stores a file's name as its bytes.
+        // (A QString cannot carry the name: the file is made and named by the shell.)
+        QTemporaryDir source;
+        QVERIFY(TestFiles::write(source.filePath("good"), "fine"));
+        QProcess zip;
+        zip.setWorkingDirectory(source.path());
+        zip.start("sh", {"-c", "echo x > \"$(printf 'a\\377\\376b')\" && zip -q raw.zip good a*"});
+        QVERIFY(zip.waitForFinished(10000) && zip.exitCode() == 0);
+        expectRefused(TestFiles::read(source.filePath("raw.zip")), QStringLiteral("unsafe entry name"));
+    }
+
+    // libzip turns a NUL inside a stored name into a blank: the name is never cut short at
+    // it, so the entry cannot pose as the file the name's first part names.
+    void nulNeverCutsANameShort()
+    {
+        QVERIFY(TestFiles::write(zipPath(), archive({{"good", "fine"}, {QStringLiteral("Zentrovia") + QChar(0) + ".txt", "x"}})));
+        const Result result = unpack();
+        QVERIFY2(result.success, qPrintable(result.error));
+        QCOMPARE(listing(m_dir), (QStringList{"Zentrovia .txt-new", "good-new"}));
     }
 
     void plantedLinksAreNotFollowed()
@@ -334,8 +353,10 @@ private slots:
         QTest::newRow("empty file") << QByteArray() << notZip;
         QTest::newRow("not an archive") << QByteArray("PK\x03\x04 but nothing else follows") << notZip;
         QTest::newRow("cut short") << good.left(good.size() - 40) << notZip;
-        QTest::newRow("cut in the data") << good.left(good.size() / 2) + good.right(200) << notZip;
-        QTest::newRow("end record only") << good.right(22) << notZip;
+        // The end record is there, what it points at is not.
+        const QString damaged = QStringLiteral("damaged archive");
+        QTest::newRow("cut in the data") << good.left(good.size() / 2) + good.right(200) << damaged;
+        QTest::newRow("end record only") << good.right(22) << damaged;
 
         // One byte of A's compressed data changed: the sizes still match, the content not.
         QByteArray changed = good;
@@ -349,7 +370,7 @@ private slots:
         const int nCentralA = good.indexOf(QByteArray("PK\x01\x02", 4), good.indexOf(QByteArray("PK\x01\x02", 4)) + 4);
         QCOMPARE(good.mid(nCentralA + 46, 1), QByteArray("A"));
         wrongSize[nCentralA + 24] = char(wrongSize[nCentralA + 24] ^ 0x01);
-        QTest::newRow("wrong size") << wrongSize << QStringLiteral("damaged entry: A");
+        QTest::newRow("wrong size") << wrongSize << QStringLiteral("damaged archive");
 
         // Recorded sizes that the data cannot hold: nothing of that size is allocated (Qt's
         // reader would try, and end the process near 2 GB).

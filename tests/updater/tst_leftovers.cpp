@@ -1,0 +1,77 @@
+#include "cleftovers.h"
+#include "testenvironment.h"
+#include "testfiles.h"
+
+#include <QtTest>
+
+// Which files of the Updater folder the next run removes as an ended run's leftovers: only
+// names that the Updater makes itself, only plain files.
+class TestLeftovers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void leftovers_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("beside"); // files the folder holds besides it
+        QTest::addColumn<bool>("removed");
+
+        QTest::newRow("archive") << "update.zip" << QStringList() << true;
+        QTest::newRow("unpacked entry under its hidden name") << ".Zentrovia-new.aBcDeF" << QStringList() << true;
+        QTest::newRow("hidden name with digits") << ".lib.so.5-new.a1B2c3" << QStringList() << true;
+        QTest::newRow("backup copy beside its waiting file") << ".Zentrovia.QwErTy" << QStringList{"Zentrovia-new"} << true;
+        QTest::newRow("configuration cut short") << "Update.conf.XyZabc" << QStringList() << true;
+        QTest::newRow("failed offer cut short") << "unpackFailed.conf.XyZabc" << QStringList() << true;
+        QTest::newRow("log cut short") << "Updatalog.txt.XyZabc" << QStringList() << true;
+
+        QTest::newRow("hidden copy without a waiting file") << ".Zentrovia.QwErTy" << QStringList() << false;
+        QTest::newRow("the main program's copy of the Updater") << ".Updater.QwErTy" << QStringList{"Updater-new"} << false;
+        QTest::newRow("waiting file") << "Zentrovia-new" << QStringList() << false;
+        QTest::newRow("backup") << "Zentrovia-old" << QStringList() << false;
+        QTest::newRow("pending backup") << "Zentrovia-old.pending" << QStringList{"Zentrovia-new"} << false;
+        QTest::newRow("configuration") << "Update.conf" << QStringList() << false;
+        QTest::newRow("failed offer") << "unpackFailed.conf" << QStringList() << false;
+        QTest::newRow("log") << "Updatalog.txt" << QStringList() << false;
+        QTest::newRow("another archive") << "update.zip.txt" << QStringList() << false;
+        QTest::newRow("five letters") << ".Zentrovia-new.aBcDe" << QStringList() << false;
+        QTest::newRow("not a temporary name") << ".Zentrovia-new.aBc-eF" << QStringList() << false;
+        QTest::newRow("only the suffix") << ".-new.aBcDeF" << QStringList() << false;
+        QTest::newRow("someone else's hidden file") << ".config" << QStringList() << false;
+    }
+
+    void leftovers()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, beside);
+        QFETCH(bool, removed);
+        QTemporaryDir dir;
+        QVERIFY(TestFiles::write(dir.filePath(name), "x"));
+        for (const QString& strOther : beside)
+            QVERIFY(TestFiles::write(dir.filePath(strOther), "y"));
+        QCOMPARE(CLeftovers::removeIn(dir.path()), removed ? QStringList{name} : QStringList());
+        QCOMPARE(QFile::exists(dir.filePath(name)), !removed);
+        for (const QString& strOther : beside)
+            QVERIFY(QFile::exists(dir.filePath(strOther)));
+    }
+
+    // A link or a folder under a leftover's name is not the Updater's: it stays, and what a
+    // link points at is never touched.
+    void linksAndFoldersStay()
+    {
+        QTemporaryDir dir, outside;
+        QVERIFY(TestFiles::write(outside.filePath("precious"), "keep"));
+        QVERIFY(QFile::link(outside.filePath("precious"), dir.filePath("update.zip")));
+        QVERIFY(QFile::link(outside.filePath("precious"), dir.filePath(".A-new.aBcDeF")));
+        QVERIFY(QDir().mkpath(dir.filePath(".B-new.aBcDeF")));
+        QCOMPARE(CLeftovers::removeIn(dir.path()), QStringList());
+        QVERIFY(QFileInfo(dir.filePath("update.zip")).isSymLink());
+        QVERIFY(QFileInfo(dir.filePath(".A-new.aBcDeF")).isSymLink());
+        QVERIFY(QFileInfo(dir.filePath(".B-new.aBcDeF")).isDir());
+        QCOMPARE(TestFiles::read(outside.filePath("precious")), QByteArray("keep"));
+    }
+};
+
+ZENTRO_TEST_MAIN(TestLeftovers)
+
+#include "tst_leftovers.moc"

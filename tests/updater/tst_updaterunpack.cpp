@@ -1,0 +1,220 @@
+#include "testenvironment.h"
+#include "testfiles.h"
+#include "testhttpserver.h"
+
+#include <QProcess>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+constexpr qint64 kMiB = 1024 * 1024;
+// The address space the first test grants the Updater: what it needs to run (its libraries,
+// its threads' stacks and malloc's arenas), with room to spare, yet less than one entry.
+constexpr qint64 kAddressSpaceLimit = 1536 * kMiB;
+// An entry larger than that limit: it fits only if it never is in memory whole.
+constexpr qint64 kLargeEntry = kAddressSpaceLimit + 256 * kMiB;
+const QByteArray kSmall = "stored as it is\n";
+
+// Every hidden file of a folder: what an unpacking or a replacement writes before the file
+// gets its name.
+QStringList hiddenFiles(const QString& strDir)
+{
+    return QDir(strDir).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+qint64 fileSize(const QString& strPath)
+{
+    return QFileInfo(strPath).size();
+}
+
+// Whether the file holds only zero bytes, read piece by piece.
+bool onlyZeros(const QString& strPath)
+{
+    QFile file(strPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray zeros(int(4 * kMiB), '\0');
+    for (;;) {
+        const QByteArray piece = file.read(zeros.size());
+        if (piece.isEmpty())
+            return file.atEnd();
+        if (piece != zeros.left(piece.size()))
+            return false;
+    }
+}
+
+} // namespace
+
+// Whole Updater runs, inside private namespaces, over archives whose entries are larger than
+// the memory that the Updater may use, and runs killed while they unpack.
+class TestUpdaterUnpack : public QObject
+{
+    Q_OBJECT
+
+    TestHttpServer m_server;
+    QTemporaryDir m_tmp;  // the Updaters' TMPDIR
+    QTemporaryDir m_dir;  // the installation and the archive
+    QByteArray m_archive; // a small stored entry and a large deflated one of zero bytes
+
+    QString updaterDir() const { return m_dir.filePath("Updater"); }
+    QString updaterFile(const QString& strName) const { return updaterDir() + "/" + strName; }
+
+    // The installation, as a run of version 3 finds it: silent, checking at the test server.
+    void install()
+    {
+        QDir(updaterDir()).removeRecursively();
+        QVERIFY(QDir().mkpath(updaterDir()));
+        QVERIFY(QFile::copy(UPDATER_BINARY, updaterFile("Updater")));
+        QVERIFY(TestFiles::write(updaterFile("Update.conf"),
+                                 "{\"version\":\"3\",\"name\":\"Zentrovia\",\"url\":\"" + m_server.url("/check").toString().toUtf8()
+                                     + "\",\"silent\":\"1\",\"startTime\":\"0\",\"device\":\"\"}"));
+    }
+
+    QProcess* start(const QStringList& prefix = {})
+    {
+        auto* process = new QProcess(this);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TMPDIR", m_tmp.path());
+        env.insert("XDG_RUNTIME_DIR", m_tmp.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QT_QUICK_BACKEND", "software");
+        for (const char* proxy : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            env.remove(proxy);
+        process->setProcessEnvironment(env);
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        process->setWorkingDirectory(m_dir.path());
+        const QStringList command = prefix + QStringList{updaterFile("Updater")};
+        process->start(command.first(), command.mid(1));
+        return process;
+    }
+
+    int archiveRequests() const
+    {
+        int n = 0;
+        for (const HttpRequest& request : m_server.requests())
+            n += request.path() == "/update.zip" ? 1 : 0;
+        return n;
+    }
+
+    QString log() const { return QString::fromUtf8(TestFiles::read(updaterFile("Updatalog.txt"))); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(TestEnvironment::inPrivateNetwork());
+        QVERIFY(m_tmp.isValid() && m_dir.isValid());
+        // Info-ZIP's zip deflates the large entry from a sparse file and stores the small one.
+        QTemporaryDir source;
+        QFile large(source.filePath("big.bin"));
+        QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(kLargeEntry));
+        large.close();
+        QVERIFY(TestFiles::write(source.filePath("notes.txt"), kSmall));
+        QProcess zip;
+        zip.setWorkingDirectory(source.path());
+        zip.start("zip", {"-q", "-1", "-n", ".txt", source.filePath("update.zip"), "notes.txt", "big.bin"});
+        QVERIFY(zip.waitForFinished(120000) && zip.exitCode() == 0);
+        m_archive = TestFiles::read(source.filePath("update.zip"));
+        QVERIFY(!m_archive.isEmpty() && m_archive.size() < kLargeEntry / 100);
+
+        QVERIFY(m_server.listen());
+        m_server.route("/check", HttpResponse::json("{\"name\":\"Zentrovia\",\"comment\":\"\",\"device\":\"\",\"url\":\""
+                                                    + m_server.url("/update.zip").toString().toUtf8()
+                                                    + "\",\"version\":5,\"hash\":" + QByteArray::number(TestFiles::jamcrc(m_archive)) + "}"));
+        m_server.route("/update.zip", HttpResponse::text(200, m_archive, "application/zip"));
+    }
+
+    void init()
+    {
+        m_server.clearLog();
+        install();
+    }
+
+    void cleanup()
+    {
+        for (QProcess* process : findChildren<QProcess*>()) {
+            process->kill();
+            process->waitForFinished(5000);
+            delete process;
+        }
+        QDir(updaterDir()).removeRecursively();
+    }
+
+    // The whole update, from the check to the "-new" files, within an address space smaller
+    // than one of the archive's entries.
+    void entriesLargerThanTheMemoryLimit()
+    {
+#ifdef __SANITIZE_ADDRESS__
+        QSKIP("AddressSanitizer reserves terabytes of address space: no limit can be set");
+#endif
+        QProcess* updater = start({"prlimit", "--as=" + QString::number(kAddressSpaceLimit), "--"});
+        QVERIFY(updater->waitForFinished(120000));
+        const QString strOutput = QString::fromUtf8(updater->readAll());
+        QVERIFY2(updater->exitStatus() == QProcess::NormalExit && updater->exitCode() == 0, qPrintable(strOutput));
+
+        QCOMPARE(fileSize(updaterFile("big.bin-new")), kLargeEntry);
+        QVERIFY(onlyZeros(updaterFile("big.bin-new")));
+        QCOMPARE(TestFiles::read(updaterFile("notes.txt-new")), kSmall);
+        QVERIFY(!QFile::exists(updaterFile("update.zip")));
+        QVERIFY(!QFile::exists(updaterFile("unpackFailed.conf")));
+        QCOMPARE(hiddenFiles(updaterDir()), QStringList());
+        QVERIFY2(TestFiles::read(updaterFile("Update.conf")).contains("\"version\": \"5\""),
+                 TestFiles::read(updaterFile("Update.conf")).constData());
+    }
+
+    // Killed while it unpacks, the run leaves its archive and a part of the large entry; the
+    // next run removes them and does not take up the same offer again.
+    void runKilledWhileUnpacking()
+    {
+        QProcess* updater = start();
+        QVERIFY(updater->waitForStarted(10000));
+        // Killed once the small entry waits, complete, under its hidden name while the large
+        // one is still being written (the large one's file has no name until it is whole).
+        QElapsedTimer clock;
+        clock.start();
+        QString strPart;
+        while (strPart.isEmpty() && updater->state() == QProcess::Running && clock.elapsed() < 60000) {
+            for (const QString& strName : hiddenFiles(updaterDir())) {
+                if (strName.startsWith(".notes.txt-new."))
+                    strPart = strName;
+            }
+            QTest::qWait(1);
+        }
+        QVERIFY2(!strPart.isEmpty(), "the unpacking was not seen under way");
+        ::kill(pid_t(updater->processId()), SIGKILL);
+        QVERIFY(updater->waitForFinished(10000));
+        delete updater;
+        QVERIFY(QFile::exists(updaterFile(strPart)));
+        QVERIFY(!QFile::exists(updaterFile("big.bin-new")));
+        QVERIFY(QFile::exists(updaterFile("update.zip")));
+        QCOMPARE(archiveRequests(), 1);
+
+        // What killed runs of other kinds leave: a replacement's backup copy beside its
+        // waiting file, and files that are not the Updater's to remove.
+        QVERIFY(TestFiles::write(updaterFile("Vostrel-new"), "waiting"));
+        QVERIFY(TestFiles::write(updaterFile(".Vostrel.QxWzRt"), "half a backup"));
+        QVERIFY(TestFiles::write(updaterFile(".Zentrovia.AbCdEf"), "not ours"));
+        QVERIFY(TestFiles::write(updaterFile("update.zip.txt"), "not ours"));
+
+        // The same offer again: nothing is downloaded, nothing unpacked, the leftovers go.
+        m_server.clearLog();
+        updater = start();
+        QVERIFY(updater->waitForFinished(60000));
+        QCOMPARE(updater->exitCode(), 0);
+        QCOMPARE(archiveRequests(), 0);
+        QVERIFY(!QFile::exists(updaterFile(strPart)));
+        QVERIFY(!QFile::exists(updaterFile(".Vostrel.QxWzRt")));
+        QVERIFY(!QFile::exists(updaterFile("update.zip")));
+        QVERIFY(!QFile::exists(updaterFile("big.bin-new")));
+        QCOMPARE(hiddenFiles(updaterDir()), QStringList{".Zentrovia.AbCdEf"});
+        QCOMPARE(TestFiles::read(updaterFile("update.zip.txt")), QByteArray("not ours"));
+        QVERIFY(TestFiles::read(updaterFile("Update.conf")).contains("\"version\":\"3\""));
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains("is not downloaded again"), 3000);
+        QVERIFY2(log().contains("the unpacking did not complete"), qPrintable(log()));
+    }
+};
+
+ZENTRO_TEST_MAIN(TestUpdaterUnpack)
+
+#include "tst_updaterunpack.moc"

@@ -4,9 +4,9 @@
 
 #include <QDebug>
 
-MainWindow::MainWindow(int& argc, char** argv, const QString& strAppDir)
+MainWindow::MainWindow(int& argc, char** argv, const QString& strAppDir, FileReplacer* pReplacer)
     : QGuiApplication(argc, argv)
-    , m_pFileReplacer(new FileReplacer)
+    , m_pFileReplacer(pReplacer ? pReplacer : new FileReplacer)
     , m_strAppDir(strAppDir.isEmpty() ? applicationDirPath() : strAppDir)
 {
     m_strParentDir = m_strAppDir.left(m_strAppDir.lastIndexOf(QLatin1Char('/')));

@@ -16,7 +16,9 @@ class MainWindow : public QGuiApplication
 
 public:
     // strAppDir: the folder holding the "-old" files; empty for the program's own folder.
-    MainWindow(int& argc, char** argv, const QString& strAppDir = QString());
+    // pReplacer: the object that carries out the file operations (owned); null for a plain
+    // FileReplacer.
+    MainWindow(int& argc, char** argv, const QString& strAppDir = QString(), FileReplacer* pReplacer = nullptr);
     ~MainWindow() override;
 
     QStringList failedFiles() const { return m_failedFiles; }

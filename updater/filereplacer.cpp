@@ -341,6 +341,37 @@ bool FileReplacer::replaceNewFiles(const QString& dir, QStringList* pFailed)
     return !names.isEmpty();
 }
 
+bool FileReplacer::restoreOld(const QString& dir, const QString& parent, const QString& strName)
+{
+    const QString strOld = dir + QLatin1Char('/') + strName + QLatin1String(kOldSuffix);
+    const QString strInstalled = parent + QLatin1Char('/') + strName;
+    // Only a pair of plain files is rolled back: a missing installed file, or a folder in
+    // its place, leaves both as they are.
+    if (!QFileInfo(strOld).isFile() || !QFileInfo(strInstalled).isFile())
+        return false;
+    // X-old's own name is the record of a rollback still to be done: X-old becomes X in one
+    // step, so X-old exists until X holds its content, and a run cut short and run again
+    // never takes the content it replaced for the one to restore.
+    if (renameOver(strOld, strInstalled)) {
+        syncFolder(parent);
+        syncFolder(dir);
+        stepDone(Step::Restored, strName);
+        return true;
+    }
+    if (errno != EXDEV)
+        return false;
+    // Another file system: X receives a complete copy first, and X-old goes only then; a run
+    // cut short in between finds X-old again and puts the same content back once more.
+    if (!installFile(strOld, strInstalled))
+        return false;
+    stepDone(Step::Restored, strName);
+    if (!removeFile(strOld))
+        return false;
+    syncFolder(dir);
+    stepDone(Step::OldRemoved, strName);
+    return true;
+}
+
 bool FileReplacer::rollbackOldFiles(const QString& dir, QStringList* pFailed)
 {
     const QString parent = parentOf(dir);
@@ -349,25 +380,30 @@ bool FileReplacer::rollbackOldFiles(const QString& dir, QStringList* pFailed)
     listOldFiles(dir, oldNames);
     for (const QString& strEntry : qAsConst(oldNames)) {
         const QString strName = stem(strEntry, kOldSuffix);
-        const QString strOld = dir + QLatin1Char('/') + strEntry;
-        if (!swapFiles(strOld, parent + QLatin1Char('/') + strName) || !removeFile(strOld)) {
-            if (pFailed)
-                pFailed->append(strName);
-        }
+        if (!restoreOld(dir, parent, strName) && pFailed)
+            pFailed->append(strName);
     }
 
-    // Files the last replacement created: the state before it had none.
+    // Files the last replacement created: the state before it had none. X goes before
+    // X-added, so a run cut short in between removes what is left the next time.
     const QStringList added = QDir(dir).entryList({QStringLiteral("*") + QLatin1String(kAddedSuffix)},
                                                   QDir::Files | QDir::NoSymLinks, QDir::Name);
     for (const QString& strEntry : added) {
         const QString strName = stem(strEntry, kAddedSuffix);
-        if (!removeFile(parent + QLatin1Char('/') + strName)
-            || !removeFile(dir + QLatin1Char('/') + strEntry)) {
+        if (!removeFile(parent + QLatin1Char('/') + strName)) {
             if (pFailed)
                 pFailed->append(strName);
+            continue;
         }
+        syncFolder(parent);
+        stepDone(Step::AddedRemoved, strName);
+        if (!removeFile(dir + QLatin1Char('/') + strEntry)) {
+            if (pFailed)
+                pFailed->append(strName);
+            continue;
+        }
+        syncFolder(dir);
+        stepDone(Step::AddedNoteRemoved, strName);
     }
-    syncFolder(parent);
-    syncFolder(dir);
     return !oldNames.isEmpty() || !added.isEmpty();
 }

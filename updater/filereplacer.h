@@ -25,6 +25,12 @@ public:
         NewRemoved,        // X-new is gone
         OtherBackupRemoved, // the X-added (or X-old) of an earlier replacement is gone
         BackupCommitted,   // X-old.pending is now X-old (or X-added.pending X-added)
+        // The steps of the rollback of one file.
+        Restored,          // X holds the content of X-old again (and X-old is gone, where
+                           // the two lie on one file system)
+        OldRemoved,        // X-old is gone (a copy was put back: another file system)
+        AddedRemoved,      // X, which the last replacement created, is gone
+        AddedNoteRemoved,  // X-added is gone
     };
 
     static constexpr const char* kNewSuffix = "-new";
@@ -61,15 +67,16 @@ public:
     // whose replacement fails stays waiting, and its X-old stays as it was. Returns whether
     // dir held any "-new" file; pFailed receives the names X that could not be replaced.
     bool replaceNewFiles(const QString& dir, QStringList* pFailed = nullptr);
-    // Puts every X-old of dir back as X of dir's parent and deletes the X-old; removes each X
-    // that an X-added says the last replacement created. Returns whether dir held any such
-    // file; pFailed receives the names X that could not be restored.
+    // Puts every X-old of dir back as X of dir's parent (the X-old is gone then); removes each
+    // X that an X-added says the last replacement created, then the X-added. A run cut short
+    // at any point and run again ends as an uninterrupted one. Returns whether dir held any
+    // such file; pFailed receives the names X that could not be restored.
     bool rollbackOldFiles(const QString& dir, QStringList* pFailed = nullptr);
     // Completes or undoes replacements that a killed process left between two steps.
     void finishInterrupted(const QString& dir);
 
 protected:
-    // Called after each step of a replacement that changed a file.
+    // Called after each step of a replacement or a rollback that changed a file.
     virtual void stepDone(Step step, const QString& strName);
 
 private:
@@ -78,6 +85,8 @@ private:
     // complete (the backup is then committed).
     bool recoverPending(const QString& dir, const QString& parent, const QString& strName);
     void commitBackup(const QString& dir, const QString& strName, bool bAdded);
+    // Puts X-old back as X; false when X or X-old is not a plain file or a step failed.
+    bool restoreOld(const QString& dir, const QString& parent, const QString& strName);
 };
 
 #endif

@@ -71,7 +71,8 @@ class TestSwapKill : public QObject
     Run replace(int nKillAfter)
     {
         QProcess process;
-        process.start(QStringLiteral(SWAPSTEPPER_BINARY), {updater(), QString::number(nKillAfter)});
+        process.start(QStringLiteral(SWAPSTEPPER_BINARY),
+                      nKillAfter > 0 ? QStringList{updater(), "kill", QString::number(nKillAfter)} : QStringList{updater()});
         Run run;
         if (!process.waitForFinished(20000))
             return run;

@@ -228,19 +228,61 @@ void FileReplacer::stepDone(Step, const QString&)
 {
 }
 
-void FileReplacer::commitBackup(const QString& dir, const QString& strName, bool bAdded)
+bool FileReplacer::commitBackup(const QString& dir, const QString& strName, bool bAdded)
 {
     const QString base = dir + QLatin1Char('/') + strName;
     const QString strFinal = base + QLatin1String(bAdded ? kAddedSuffix : kOldSuffix);
     const QString strOther = base + QLatin1String(bAdded ? kOldSuffix : kAddedSuffix);
     // The other kind goes first: a kill between the two steps leaves the pending backup,
     // which the next run commits.
-    if (exists(strOther) && removeFile(strOther))
+    const bool bHadOther = exists(strOther);
+    if (bHadOther) {
+        if (!removeFile(strOther))
+            return false;
         stepDone(Step::OtherBackupRemoved, strName);
-    if (renameOver(strFinal + QLatin1String(kPendingSuffix), strFinal)) {
-        syncFolder(dir);
-        stepDone(Step::BackupCommitted, strName);
     }
+    if (!renameOver(strFinal + QLatin1String(kPendingSuffix), strFinal)) {
+        // The replacement is to be undone, X going back to the content that the update before
+        // installed: that update's X-added (an empty note) holds again. (An X-old beside an X
+        // that did not exist could not have been put back by a rollback anyway.)
+        if (bHadOther && !bAdded)
+            QFile(strOther).open(QIODevice::WriteOnly);
+        return false;
+    }
+    syncFolder(dir);
+    stepDone(Step::BackupCommitted, strName);
+    return true;
+}
+
+bool FileReplacer::undoReplacement(const QString& dir, const QString& parent, const QString& strName, bool bAdded)
+{
+    const QString base = dir + QLatin1Char('/') + strName;
+    const QString strNew = base + QLatin1String(kNewSuffix);
+    const QString strInstalled = parent + QLatin1Char('/') + strName;
+    const QString strPending = base + QLatin1String(bAdded ? kAddedSuffix : kOldSuffix)
+        + QLatin1String(kPendingSuffix);
+    // The new content waits under its own name again before X gives it up; until X is back,
+    // the pending backup says that X holds the new content.
+    if (!exists(strNew)) {
+        if (!installFile(strInstalled, strNew))
+            return false;
+        syncFolder(dir);
+        stepDone(Step::NewRestored, strName);
+    }
+    if (bAdded) {
+        if (!removeFile(strInstalled))
+            return false;
+        removeFile(strPending);
+    } else if (!renameOver(strPending, strInstalled)) {
+        // Another file system: a copy, then the pending backup goes.
+        if (errno != EXDEV || !installFile(strPending, strInstalled))
+            return false;
+        removeFile(strPending);
+    }
+    syncFolder(parent);
+    syncFolder(dir);
+    stepDone(Step::Undone, strName);
+    return true;
 }
 
 bool FileReplacer::recoverPending(const QString& dir, const QString& parent, const QString& strName)
@@ -257,13 +299,22 @@ bool FileReplacer::recoverPending(const QString& dir, const QString& parent, con
         // new content exactly when the replacement got that far.
         const bool bInstalled = !exists(strNew)
             || (exists(strInstalled) && sameContent(strInstalled, strNew));
-        if (bInstalled) {
-            if (exists(strNew) && removeFile(strNew))
-                stepDone(Step::NewRemoved, strName);
-            commitBackup(dir, strName, bAdded);
-            return true;
+        if (!bInstalled) {
+            removeFile(strPending);
+            continue;
         }
-        removeFile(strPending);
+        if (exists(strNew)) {
+            if (!removeFile(strNew)) {
+                undoReplacement(dir, parent, strName, bAdded);
+                return false;
+            }
+            syncFolder(dir);
+            stepDone(Step::NewRemoved, strName);
+        }
+        if (commitBackup(dir, strName, bAdded))
+            return true;
+        undoReplacement(dir, parent, strName, bAdded);
+        return false;
     }
     return false;
 }
@@ -317,11 +368,18 @@ bool FileReplacer::replaceOne(const QString& dir, const QString& parent, const Q
     stepDone(Step::Installed, strName);
 
     // 3. The new content now lives in X only; 4. and 5. the backup becomes X-old (X-added).
-    if (removeFile(strNew)) {
-        syncFolder(dir);
-        stepDone(Step::NewRemoved, strName);
+    // A step that fails here puts X back as it was: the file waits for the next run, and its
+    // backup is never one that a later replacement would take for X's previous content.
+    if (!removeFile(strNew)) {
+        undoReplacement(dir, parent, strName, bAdded);
+        return false;
     }
-    commitBackup(dir, strName, bAdded);
+    syncFolder(dir);
+    stepDone(Step::NewRemoved, strName);
+    if (!commitBackup(dir, strName, bAdded)) {
+        undoReplacement(dir, parent, strName, bAdded);
+        return false;
+    }
     return true;
 }
 

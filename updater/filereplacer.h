@@ -14,7 +14,9 @@
 //   and renamed to its final name once the replacement is complete.
 // Every step keeps the installed content and the new content in a file that the next run
 // finds under a fixed name, so a process killed between any two steps loses nothing, and a
-// "-new" name only ever holds new content.
+// "-new" name only ever holds new content. The Updater and Quillane change files through this
+// class only while they hold the installation's lock (CInstallationLock), so neither ever
+// takes the other's work in progress for a leftover.
 class FileReplacer
 {
 public:
@@ -25,6 +27,9 @@ public:
         NewRemoved,        // X-new is gone
         OtherBackupRemoved, // the X-added (or X-old) of an earlier replacement is gone
         BackupCommitted,   // X-old.pending is now X-old (or X-added.pending X-added)
+        // The steps that undo a replacement whose backup could not be committed.
+        NewRestored,       // X-new holds the new content again
+        Undone,            // X is back as it was; the pending backup is gone
         // The steps of the rollback of one file.
         Restored,          // X holds the content of X-old again (and X-old is gone, where
                            // the two lie on one file system)
@@ -82,9 +87,13 @@ protected:
 private:
     bool replaceOne(const QString& dir, const QString& parent, const QString& strName);
     // Finishes the replacement of strName when its backup is pending; true when it was
-    // complete (the backup is then committed).
+    // complete (the backup is then committed). One that cannot be completed is undone.
     bool recoverPending(const QString& dir, const QString& parent, const QString& strName);
-    void commitBackup(const QString& dir, const QString& strName, bool bAdded);
+    // Gives the pending backup its final name, the other kind of backup of an earlier
+    // replacement going first; false when it cannot, an earlier X-added then kept.
+    bool commitBackup(const QString& dir, const QString& strName, bool bAdded);
+    // Puts X back from its pending backup, with X-new waiting again.
+    bool undoReplacement(const QString& dir, const QString& parent, const QString& strName, bool bAdded);
     // Puts X-old back as X; false when X or X-old is not a plain file or a step failed.
     bool restoreOld(const QString& dir, const QString& parent, const QString& strName);
 };

@@ -2,8 +2,9 @@
 // its dialog's "确定" does, and ends itself right after the given step (see
 // SteppingReplacer).
 //   quillanestepper UPDATER_FOLDER [kill N | stop N]
-// Prints one line per step and, at the end, "steps N" and "failed A,B".
-// Exit code: 0 when every file was rolled back, 1 when some were not.
+// Prints one line per step and, at the end, "steps N" and "failed A,B"; only "busy" when the
+// Updater holds the installation.
+// Exit code: 0 when every file was rolled back, 1 when some were not, 3 when it was busy.
 #include "mainwindow.h"
 #include "steppingreplacer.h"
 
@@ -20,6 +21,11 @@ int main(int argc, char** argv)
         return 2;
     SteppingReplacer* pReplacer = SteppingReplacer::fromArguments(arguments.mid(2));
     MainWindow app(argc, argv, arguments.at(1), pReplacer);
+    app.openInstallation();
+    if (app.installationBusy()) {
+        std::printf("busy\n");
+        return 3;
+    }
     app.startFallback();
     std::printf("steps %d\nfailed %s\n", pReplacer->steps(), qPrintable(app.failedFiles().join(QLatin1Char(','))));
     return app.failedFiles().isEmpty() ? 0 : 1;

@@ -28,6 +28,8 @@ const char* SteppingReplacer::stepName(Step step)
     case Step::NewRemoved: return "new-removed";
     case Step::OtherBackupRemoved: return "other-backup-removed";
     case Step::BackupCommitted: return "backup-committed";
+    case Step::NewRestored: return "new-restored";
+    case Step::Undone: return "undone";
     case Step::Restored: return "restored";
     case Step::OldRemoved: return "old-removed";
     case Step::AddedRemoved: return "added-removed";

@@ -13,6 +13,8 @@ int main(int argc, char** argv)
     CInstanceLock instance(QStringLiteral("PMFallback"), QStringLiteral("PMFallbackObject"));
     if (!instance.tryLock())
         return 0;
+    // Held while the tool is open: an Updater run then leaves the installation alone.
+    app.openInstallation();
 
     // Declared after the application object, so it is destroyed first.
     QQmlApplicationEngine engine;

@@ -4,12 +4,14 @@
 
 #include <QDebug>
 
-MainWindow::MainWindow(int& argc, char** argv, const QString& strAppDir)
+MainWindow::MainWindow(int& argc, char** argv, const QString& strAppDir, FileReplacer* pReplacer)
     : QGuiApplication(argc, argv)
-    , m_pFileReplacer(new FileReplacer)
+    , m_pFileReplacer(pReplacer ? pReplacer : new FileReplacer)
     , m_strAppDir(strAppDir.isEmpty() ? applicationDirPath() : strAppDir)
 {
     m_strParentDir = m_strAppDir.left(m_strAppDir.lastIndexOf(QLatin1Char('/')));
+    m_retryTimer.setInterval(kRetryMs);
+    connect(&m_retryTimer, &QTimer::timeout, this, &MainWindow::retryInstallation);
 }
 
 MainWindow::~MainWindow()
@@ -17,8 +19,32 @@ MainWindow::~MainWindow()
     delete m_pFileReplacer;
 }
 
+void MainWindow::openInstallation()
+{
+    const bool bWasBusy = installationBusy();
+    m_installation.unlock();
+    m_retryTimer.stop();
+    if (!m_installation.tryLock(m_strAppDir)) {
+        qDebug().noquote() << "the Updater is replacing files: waiting until it has ended";
+        m_retryTimer.start();
+    }
+    if (installationBusy() != bWasBusy)
+        emit installationBusyChanged();
+}
+
+void MainWindow::retryInstallation()
+{
+    if (!m_installation.tryLock(m_strAppDir))
+        return;
+    m_retryTimer.stop();
+    emit installationBusyChanged();
+}
+
 void MainWindow::startFallback()
 {
+    // Files that the Updater is replacing (its pending backups among them) are not touched.
+    if (installationBusy())
+        return;
     QStringList failed;
     m_pFileReplacer->rollbackOldFiles(m_strAppDir, &failed);
     if (failed != m_failedFiles) {

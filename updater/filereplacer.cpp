@@ -228,19 +228,61 @@ void FileReplacer::stepDone(Step, const QString&)
 {
 }
 
-void FileReplacer::commitBackup(const QString& dir, const QString& strName, bool bAdded)
+bool FileReplacer::commitBackup(const QString& dir, const QString& strName, bool bAdded)
 {
     const QString base = dir + QLatin1Char('/') + strName;
     const QString strFinal = base + QLatin1String(bAdded ? kAddedSuffix : kOldSuffix);
     const QString strOther = base + QLatin1String(bAdded ? kOldSuffix : kAddedSuffix);
     // The other kind goes first: a kill between the two steps leaves the pending backup,
     // which the next run commits.
-    if (exists(strOther) && removeFile(strOther))
+    const bool bHadOther = exists(strOther);
+    if (bHadOther) {
+        if (!removeFile(strOther))
+            return false;
         stepDone(Step::OtherBackupRemoved, strName);
-    if (renameOver(strFinal + QLatin1String(kPendingSuffix), strFinal)) {
-        syncFolder(dir);
-        stepDone(Step::BackupCommitted, strName);
     }
+    if (!renameOver(strFinal + QLatin1String(kPendingSuffix), strFinal)) {
+        // The replacement is to be undone, X going back to the content that the update before
+        // installed: that update's X-added (an empty note) holds again. (An X-old beside an X
+        // that did not exist could not have been put back by a rollback anyway.)
+        if (bHadOther && !bAdded)
+            QFile(strOther).open(QIODevice::WriteOnly);
+        return false;
+    }
+    syncFolder(dir);
+    stepDone(Step::BackupCommitted, strName);
+    return true;
+}
+
+bool FileReplacer::undoReplacement(const QString& dir, const QString& parent, const QString& strName, bool bAdded)
+{
+    const QString base = dir + QLatin1Char('/') + strName;
+    const QString strNew = base + QLatin1String(kNewSuffix);
+    const QString strInstalled = parent + QLatin1Char('/') + strName;
+    const QString strPending = base + QLatin1String(bAdded ? kAddedSuffix : kOldSuffix)
+        + QLatin1String(kPendingSuffix);
+    // The new content waits under its own name again before X gives it up; until X is back,
+    // the pending backup says that X holds the new content.
+    if (!exists(strNew)) {
+        if (!installFile(strInstalled, strNew))
+            return false;
+        syncFolder(dir);
+        stepDone(Step::NewRestored, strName);
+    }
+    if (bAdded) {
+        if (!removeFile(strInstalled))
+            return false;
+        removeFile(strPending);
+    } else if (!renameOver(strPending, strInstalled)) {
+        // Another file system: a copy, then the pending backup goes.
+        if (errno != EXDEV || !installFile(strPending, strInstalled))
+            return false;
+        removeFile(strPending);
+    }
+    syncFolder(parent);
+    syncFolder(dir);
+    stepDone(Step::Undone, strName);
+    return true;
 }
 
 bool FileReplacer::recoverPending(const QString& dir, const QString& parent, const QString& strName)
@@ -257,13 +299,22 @@ bool FileReplacer::recoverPending(const QString& dir, const QString& parent, con
         // new content exactly when the replacement got that far.
         const bool bInstalled = !exists(strNew)
             || (exists(strInstalled) && sameContent(strInstalled, strNew));
-        if (bInstalled) {
-            if (exists(strNew) && removeFile(strNew))
-                stepDone(Step::NewRemoved, strName);
-            commitBackup(dir, strName, bAdded);
-            return true;
+        if (!bInstalled) {
+            removeFile(strPending);
+            continue;
         }
-        removeFile(strPending);
+        if (exists(strNew)) {
+            if (!removeFile(strNew)) {
+                undoReplacement(dir, parent, strName, bAdded);
+                return false;
+            }
+            syncFolder(dir);
+            stepDone(Step::NewRemoved, strName);
+        }
+        if (commitBackup(dir, strName, bAdded))
+            return true;
+        undoReplacement(dir, parent, strName, bAdded);
+        return false;
     }
     return false;
 }
@@ -317,11 +368,18 @@ bool FileReplacer::replaceOne(const QString& dir, const QString& parent, const Q
     stepDone(Step::Installed, strName);
 
     // 3. The new content now lives in X only; 4. and 5. the backup becomes X-old (X-added).
-    if (removeFile(strNew)) {
-        syncFolder(dir);
-        stepDone(Step::NewRemoved, strName);
+    // A step that fails here puts X back as it was: the file waits for the next run, and its
+    // backup is never one that a later replacement would take for X's previous content.
+    if (!removeFile(strNew)) {
+        undoReplacement(dir, parent, strName, bAdded);
+        return false;
     }
-    commitBackup(dir, strName, bAdded);
+    syncFolder(dir);
+    stepDone(Step::NewRemoved, strName);
+    if (!commitBackup(dir, strName, bAdded)) {
+        undoReplacement(dir, parent, strName, bAdded);
+        return false;
+    }
     return true;
 }
 
@@ -341,6 +399,37 @@ bool FileReplacer::replaceNewFiles(const QString& dir, QStringList* pFailed)
     return !names.isEmpty();
 }
 
+bool FileReplacer::restoreOld(const QString& dir, const QString& parent, const QString& strName)
+{
+    const QString strOld = dir + QLatin1Char('/') + strName + QLatin1String(kOldSuffix);
+    const QString strInstalled = parent + QLatin1Char('/') + strName;
+    // Only a pair of plain files is rolled back: a missing installed file, or a folder in
+    // its place, leaves both as they are.
+    if (!QFileInfo(strOld).isFile() || !QFileInfo(strInstalled).isFile())
+        return false;
+    // X-old's own name is the record of a rollback still to be done: X-old becomes X in one
+    // step, so X-old exists until X holds its content, and a run cut short and run again
+    // never takes the content it replaced for the one to restore.
+    if (renameOver(strOld, strInstalled)) {
+        syncFolder(parent);
+        syncFolder(dir);
+        stepDone(Step::Restored, strName);
+        return true;
+    }
+    if (errno != EXDEV)
+        return false;
+    // Another file system: X receives a complete copy first, and X-old goes only then; a run
+    // cut short in between finds X-old again and puts the same content back once more.
+    if (!installFile(strOld, strInstalled))
+        return false;
+    stepDone(Step::Restored, strName);
+    if (!removeFile(strOld))
+        return false;
+    syncFolder(dir);
+    stepDone(Step::OldRemoved, strName);
+    return true;
+}
+
 bool FileReplacer::rollbackOldFiles(const QString& dir, QStringList* pFailed)
 {
     const QString parent = parentOf(dir);
@@ -349,25 +438,30 @@ bool FileReplacer::rollbackOldFiles(const QString& dir, QStringList* pFailed)
     listOldFiles(dir, oldNames);
     for (const QString& strEntry : qAsConst(oldNames)) {
         const QString strName = stem(strEntry, kOldSuffix);
-        const QString strOld = dir + QLatin1Char('/') + strEntry;
-        if (!swapFiles(strOld, parent + QLatin1Char('/') + strName) || !removeFile(strOld)) {
-            if (pFailed)
-                pFailed->append(strName);
-        }
+        if (!restoreOld(dir, parent, strName) && pFailed)
+            pFailed->append(strName);
     }
 
-    // Files the last replacement created: the state before it had none.
+    // Files the last replacement created: the state before it had none. X goes before
+    // X-added, so a run cut short in between removes what is left the next time.
     const QStringList added = QDir(dir).entryList({QStringLiteral("*") + QLatin1String(kAddedSuffix)},
                                                   QDir::Files | QDir::NoSymLinks, QDir::Name);
     for (const QString& strEntry : added) {
         const QString strName = stem(strEntry, kAddedSuffix);
-        if (!removeFile(parent + QLatin1Char('/') + strName)
-            || !removeFile(dir + QLatin1Char('/') + strEntry)) {
+        if (!removeFile(parent + QLatin1Char('/') + strName)) {
             if (pFailed)
                 pFailed->append(strName);
+            continue;
         }
+        syncFolder(parent);
+        stepDone(Step::AddedRemoved, strName);
+        if (!removeFile(dir + QLatin1Char('/') + strEntry)) {
+            if (pFailed)
+                pFailed->append(strName);
+            continue;
+        }
+        syncFolder(dir);
+        stepDone(Step::AddedNoteRemoved, strName);
     }
-    syncFolder(parent);
-    syncFolder(dir);
     return !oldNames.isEmpty() || !added.isEmpty();
 }

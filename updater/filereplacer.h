@@ -14,7 +14,9 @@
 //   and renamed to its final name once the replacement is complete.
 // Every step keeps the installed content and the new content in a file that the next run
 // finds under a fixed name, so a process killed between any two steps loses nothing, and a
-// "-new" name only ever holds new content.
+// "-new" name only ever holds new content. The Updater and Quillane change files through this
+// class only while they hold the installation's lock (CInstallationLock), so neither ever
+// takes the other's work in progress for a leftover.
 class FileReplacer
 {
 public:
@@ -25,6 +27,15 @@ public:
         NewRemoved,        // X-new is gone
         OtherBackupRemoved, // the X-added (or X-old) of an earlier replacement is gone
         BackupCommitted,   // X-old.pending is now X-old (or X-added.pending X-added)
+        // The steps that undo a replacement whose backup could not be committed.
+        NewRestored,       // X-new holds the new content again
+        Undone,            // X is back as it was; the pending backup is gone
+        // The steps of the rollback of one file.
+        Restored,          // X holds the content of X-old again (and X-old is gone, where
+                           // the two lie on one file system)
+        OldRemoved,        // X-old is gone (a copy was put back: another file system)
+        AddedRemoved,      // X, which the last replacement created, is gone
+        AddedNoteRemoved,  // X-added is gone
     };
 
     static constexpr const char* kNewSuffix = "-new";
@@ -61,23 +72,30 @@ public:
     // whose replacement fails stays waiting, and its X-old stays as it was. Returns whether
     // dir held any "-new" file; pFailed receives the names X that could not be replaced.
     bool replaceNewFiles(const QString& dir, QStringList* pFailed = nullptr);
-    // Puts every X-old of dir back as X of dir's parent and deletes the X-old; removes each X
-    // that an X-added says the last replacement created. Returns whether dir held any such
-    // file; pFailed receives the names X that could not be restored.
+    // Puts every X-old of dir back as X of dir's parent (the X-old is gone then); removes each
+    // X that an X-added says the last replacement created, then the X-added. A run cut short
+    // at any point and run again ends as an uninterrupted one. Returns whether dir held any
+    // such file; pFailed receives the names X that could not be restored.
     bool rollbackOldFiles(const QString& dir, QStringList* pFailed = nullptr);
     // Completes or undoes replacements that a killed process left between two steps.
     void finishInterrupted(const QString& dir);
 
 protected:
-    // Called after each step of a replacement that changed a file.
+    // Called after each step of a replacement or a rollback that changed a file.
     virtual void stepDone(Step step, const QString& strName);
 
 private:
     bool replaceOne(const QString& dir, const QString& parent, const QString& strName);
     // Finishes the replacement of strName when its backup is pending; true when it was
-    // complete (the backup is then committed).
+    // complete (the backup is then committed). One that cannot be completed is undone.
     bool recoverPending(const QString& dir, const QString& parent, const QString& strName);
-    void commitBackup(const QString& dir, const QString& strName, bool bAdded);
+    // Gives the pending backup its final name, the other kind of backup of an earlier
+    // replacement going first; false when it cannot, an earlier X-added then kept.
+    bool commitBackup(const QString& dir, const QString& strName, bool bAdded);
+    // Puts X back from its pending backup, with X-new waiting again.
+    bool undoReplacement(const QString& dir, const QString& parent, const QString& strName, bool bAdded);
+    // Puts X-old back as X; false when X or X-old is not a plain file or a step failed.
+    bool restoreOld(const QString& dir, const QString& parent, const QString& strName);
 };
 
 #endif

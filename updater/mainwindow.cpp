@@ -425,8 +425,23 @@ void MainWindow::onCloseUpdateChanged(bool bSuccess)
     finishUpdate(m_config.silent == 0);
 }
 
+bool MainWindow::takeInstallation()
+{
+    if (m_installation.tryLock(m_strAppDir))
+        return true;
+    const QString strWhy = QStringLiteral("the installation is in use by Quillane: not replaced, still waiting");
+    m_log.appendLog(now(), strWhy);
+    qDebug().noquote() << strWhy;
+    return false;
+}
+
 void MainWindow::stopAndReplace()
 {
+    // A rollback may be under way: the program is not even ended then.
+    if (!takeInstallation()) {
+        finishUpdate(false);
+        return;
+    }
     // Only the copy of the program that this installation runs is ended, politely first.
     m_bProgramEnded = true;
     CProcessList::endExecutable(m_strParentDir + QLatin1Char('/') + m_update.name);
@@ -437,8 +452,13 @@ void MainWindow::scheduleReplace()
 {
     const quint32 nDelayMs = qBound<quint32>(200, m_config.startTime, INT_MAX);
     QTimer::singleShot(int(nDelayMs), this, [this] {
+        if (!takeInstallation()) {
+            finishUpdate(true);
+            return;
+        }
         QStringList failed;
         m_pFileReplacer->replaceNewFiles(m_strAppDir, &failed);
+        m_installation.unlock();
         if (!failed.isEmpty()) {
             const QString strWhy = QStringLiteral("not replaced, still waiting: ") + failed.join(QStringLiteral(", "));
             m_log.appendLog(now(), strWhy);

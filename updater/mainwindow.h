@@ -3,6 +3,7 @@
 
 #include "carchivewriter.h"
 #include "cbackupfiles.h"
+#include "cinstallationlock.h"
 #include "crunwatchdog.h"
 #include "logscrubber.h"
 #include "updateconfig.h"
@@ -80,8 +81,11 @@ private:
     // Records the offered version as installed in "Update.conf".
     void recordNewVersion();
     void onDownloadAgreed();
-    // Ends the updated program, then schedules the replacement of its files.
+    // Ends the updated program, then schedules the replacement of its files; neither while
+    // Quillane is open.
     void stopAndReplace();
+    // Takes the installation's files for the replacement; false (logged) while Quillane has them.
+    bool takeInstallation();
     // Whether the offered update is to be downloaded now; not when its archive failed to
     // unpack before (logged).
     bool takeUpOffer();
@@ -119,6 +123,9 @@ private:
     bool m_bAppAgreed = false;   // the main program agreed and quit: it must run again
     bool m_bRestartPending = true;
     bool m_bProgramEnded = false; // the replacement ended the updated program
+    // Held from before the updated program is ended until its files are replaced; while
+    // Quillane holds it, the waiting files stay as they are.
+    CInstallationLock m_installation;
 };
 
 #endif

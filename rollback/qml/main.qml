@@ -35,7 +35,21 @@ ApplicationWindow {
             y: 40
             anchors.horizontalCenter: parent.horizontalCenter
             horizontalAlignment: Text.AlignHCenter
+            visible: !mainwindow.installationBusy
             text: qsTr(" 是否要进行版本回退？\n回退后无法回到当前版本")
+            font.pixelSize: 20
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+
+        // The Updater is replacing files: nothing is rolled back until it has ended.
+        Text {
+            objectName: "busyNote"
+            y: 40
+            anchors.horizontalCenter: parent.horizontalCenter
+            horizontalAlignment: Text.AlignHCenter
+            visible: mainwindow.installationBusy
+            text: qsTr("正在升级，暂时无法回退\n请等待升级完成")
             font.pixelSize: 20
             Accessible.role: Accessible.StaticText
             Accessible.name: text
@@ -60,7 +74,10 @@ ApplicationWindow {
                 objectName: "okButton"
                 title: qsTr("确定")
                 defaultBtn: true
+                enabled: !mainwindow.installationBusy
                 onClicked: {
+                    if (mainwindow.installationBusy)
+                        return
                     mainwindow.startFallback()
                     if (!wndFallback.showFailures)
                         wndFallback.hide()

@@ -10,6 +10,7 @@
 #include <QQuickWindow>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -100,12 +101,32 @@ private slots:
         g_previousHandler = qInstallMessageHandler(recordWarnings);
     }
 
-    void init()
+    // A new installation folder; the tool's hold on the files of the one before goes with it.
+    void freshInstallation()
     {
         QDir(m_strRoot).removeRecursively();
         QVERIFY(QDir().mkpath(m_strRoot + "/Updater"));
+    }
+
+    // Every file of the installation with its content.
+    QMap<QString, QByteArray> snapshot() const
+    {
+        QMap<QString, QByteArray> files;
+        for (const QString& strDir : {m_strRoot, m_strRoot + "/Updater"}) {
+            for (const QString& strName : listing(strDir))
+                files.insert(strDir + "/" + strName, TestFiles::read(strDir + "/" + strName));
+        }
+        return files;
+    }
+
+    void init()
+    {
+        freshInstallation();
         g_warnings.clear();
-        // Each test starts as a new run of the tool: no failures from an earlier rollback.
+        // Each test starts as a new run of the tool: the installation taken in its new folder,
+        // no failures from an earlier rollback.
+        app()->openInstallation();
+        QVERIFY(!app()->installationBusy());
         app()->startFallback();
         QCOMPARE(app()->failedFiles(), QStringList());
     }
@@ -178,7 +199,7 @@ private slots:
         QVERIFY(!m_pWindow->isVisible());
         QCOMPARE(TestFiles::read(install("Zentrovia")), QByteArray("version 3"));
         QVERIFY(!QFile::exists(install("plugin")));
-        QCOMPARE(listing(m_strRoot + "/Updater"), QStringList{"Zentrovia-new"});
+        QCOMPARE(listing(m_strRoot + "/Updater"), (QStringList{"Zentrovia-new", "installation.lock"}));
 
         // Run again: nothing is left to roll back, and it ends at once.
         load();
@@ -208,7 +229,7 @@ private slots:
         QCOMPARE(pList->property("count").toInt(), 2);
         QCOMPARE(app()->failedFiles(), (QStringList{"Vostrel", "libgone.so"}));
         QCOMPARE(TestFiles::read(install("Zentrovia")), QByteArray("version 3"));
-        QCOMPARE(listing(m_strRoot + "/Updater"), (QStringList{"Vostrel-old", "libgone.so-old"}));
+        QCOMPARE(listing(m_strRoot + "/Updater"), (QStringList{"Vostrel-old", "installation.lock", "libgone.so-old"}));
         screenshot("quillane_failures");
 
         click(item("closeButton"));
@@ -243,6 +264,62 @@ private slots:
         pAction->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(quit.count(), 1);
         QCOMPARE(TestFiles::read(install("Zentrovia")), QByteArray("version 4"));
+    }
+
+    void waitsWhileTheUpdaterReplaces()
+    {
+        // The Updater is in the middle of replacing readme when the tool starts.
+        freshInstallation();
+        write(install("Zentrovia"), "version 4");
+        write(updater("Zentrovia-old"), "version 3");
+        write(install("readme"), "readme 4");
+        write(updater("readme-old"), "readme 3");
+        write(updater("readme-new"), "readme 5");
+        QProcess replacement;
+        replacement.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        replacement.start(SWAPSTEPPER_BINARY, {m_strRoot + "/Updater", "stop", "1"});
+        QVERIFY(replacement.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(updater("readme-old.pending"))
+                                     && TestFiles::read(QString("/proc/%1/stat").arg(replacement.processId())).contains(") T "),
+                                 10000);
+
+        app()->openInstallation();
+        load();
+        QVERIFY(app()->installationBusy());
+        QVERIFY(!item("question")->isVisible());
+        QQuickItem* pNote = item("busyNote");
+        QVERIFY(pNote->isVisible());
+        QCOMPARE(textOf(pNote), QStringLiteral("正在升级，暂时无法回退\n请等待升级完成"));
+        QVERIFY(qAbs(pNote->x() + pNote->width() / 2 - 200.0) <= 1.0);
+        QQuickItem* pOk = item("okButton");
+        QVERIFY(!pOk->isEnabled());
+        QCOMPARE(pOk->property("color").value<QColor>(), QColor("transparent"));
+        screenshot("quillane_busy");
+
+        // Neither a click nor its accessible action changes a file, the Updater's pending
+        // backup included; the window stays.
+        QSignalSpy quit(m_pEngine.get(), &QQmlEngine::quit);
+        const QMap<QString, QByteArray> before = snapshot();
+        click(pOk);
+        app()->startFallback();
+        QCOMPARE(quit.count(), 0);
+        QVERIFY(m_pWindow->isVisible());
+        QCOMPARE(snapshot(), before);
+
+        // Once the Updater has ended, the question is asked and the rollback runs.
+        QVERIFY(::kill(pid_t(replacement.processId()), SIGCONT) == 0);
+        QVERIFY(replacement.waitForFinished(10000));
+        QCOMPARE(replacement.exitCode(), 0);
+        QCOMPARE(TestFiles::read(install("readme")), QByteArray("readme 5"));
+        QTRY_VERIFY_WITH_TIMEOUT(!app()->installationBusy(), 5000);
+        QVERIFY(item("question")->isVisible());
+        QVERIFY(!pNote->isVisible());
+        QVERIFY(pOk->isEnabled());
+        click(pOk);
+        QCOMPARE(quit.count(), 1);
+        QCOMPARE(TestFiles::read(install("Zentrovia")), QByteArray("version 3"));
+        QCOMPARE(TestFiles::read(install("readme")), QByteArray("readme 4"));
+        QCOMPARE(listing(m_strRoot + "/Updater"), QStringList{"installation.lock"});
     }
 
     void oneInstanceAtATime()

@@ -244,6 +244,48 @@ private slots:
         QVERIFY(FileReplacer::hasPendingUpdate(updater()));
     }
 
+    void backupThatCannotBeCommitted_data()
+    {
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<bool>("addedBefore");
+        QTest::addColumn<QStringList>("left");
+        // A folder holds the name the backup is to get.
+        QTest::newRow("X-old taken") << true << false << QStringList{"X-new", "X-old", "Y-old"};
+        // The update before added X: its note still says so afterwards.
+        QTest::newRow("X-old taken, X added by the update before")
+            << true << true << QStringList{"X-added", "X-new", "X-old", "Y-old"};
+        QTest::newRow("X-added taken") << false << false << QStringList{"X-added", "X-new", "Y-old"};
+    }
+
+    void backupThatCannotBeCommitted()
+    {
+        QFETCH(bool, installed);
+        QFETCH(bool, addedBefore);
+        QFETCH(QStringList, left);
+        if (installed)
+            write(install("X"), "old X", 0755);
+        if (addedBefore)
+            write(updater("X-added"), QByteArray());
+        QVERIFY(QDir().mkpath(updater(installed ? "X-old/inside" : "X-added/inside")));
+        write(updater("X-new"), "new X", 0644);
+        write(install("Y"), "old Y");
+        write(updater("Y-new"), "new Y");
+
+        FileReplacer replacer;
+        QStringList failed;
+        QVERIFY(replacer.replaceNewFiles(updater(), &failed));
+        QCOMPARE(failed, QStringList{"X"});
+        // X as it was, its update waiting; the other file replaced.
+        QCOMPARE(TestFiles::read(install("X")), installed ? QByteArray("old X") : QByteArray("<missing>"));
+        if (installed)
+            QCOMPARE(modeOf(install("X")), 0755);
+        QCOMPARE(TestFiles::read(updater("X-new")), QByteArray("new X"));
+        QCOMPARE(TestFiles::read(install("Y")), QByteArray("new Y"));
+        QCOMPARE(listing(updater()), left);
+        QCOMPARE(listing(install()), installed ? (QStringList{"Updater", "X", "Y"}) : (QStringList{"Updater", "Y"}));
+        QVERIFY(FileReplacer::hasPendingUpdate(updater()));
+    }
+
     void rollbackOldFiles()
     {
         write(install("Zentrovia"), "new main", 0755);

@@ -71,7 +71,8 @@ class TestSwapKill : public QObject
     Run replace(int nKillAfter)
     {
         QProcess process;
-        process.start(QStringLiteral(SWAPSTEPPER_BINARY), {updater(), QString::number(nKillAfter)});
+        process.start(QStringLiteral(SWAPSTEPPER_BINARY),
+                      nKillAfter > 0 ? QStringList{updater(), "kill", QString::number(nKillAfter)} : QStringList{updater()});
         Run run;
         if (!process.waitForFinished(20000))
             return run;
@@ -124,7 +125,29 @@ class TestSwapKill : public QObject
             }
         }
         const QStringList left = QDir(updater()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-        QCOMPARE(left, (QStringList{"Zentrovia-old", "plugin-added", "readme-old"}));
+        // The lock over the installation's files stays for the next run.
+        QCOMPARE(left, (QStringList{"Zentrovia-old", "installation.lock", "plugin-added", "readme-old"}));
+    }
+
+    // The installation before run 2, with a folder in the place of Zentrovia's backup.
+    void setUpBlocked()
+    {
+        setUp();
+        QVERIFY(QFile::remove(updater("Zentrovia-old")));
+        QVERIFY(QDir().mkpath(updater("Zentrovia-old/inside")));
+    }
+
+    // Zentrovia's replacement was undone and waits; the others are complete.
+    void checkBlocked()
+    {
+        QCOMPARE(TestFiles::read(install("Zentrovia")), kFiles.at(0).before);
+        QCOMPARE(TestFiles::read(updater("Zentrovia-new")), kFiles.at(0).after);
+        QVERIFY(QFileInfo(updater("Zentrovia-old/inside")).isDir());
+        for (const Swapped& file : kFiles.mid(1))
+            QCOMPARE(TestFiles::read(install(file.name)), file.after);
+        QCOMPARE(TestFiles::read(updater("readme-old")), kFiles.at(2).before);
+        const QStringList left = QDir(updater()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        QCOMPARE(left, (QStringList{"Zentrovia-new", "installation.lock", "plugin-added", "readme-old"}));
     }
 
 private slots:
@@ -166,6 +189,33 @@ private slots:
                 if (!file.before.isNull())
                     QCOMPARE(TestFiles::read(install(file.name)), file.before);
             }
+        }
+    }
+
+    // A backup that cannot take its name: the replacement of that file is undone, and a kill
+    // at any step of it, the undoing included, loses nothing either.
+    void backupThatCannotBeCommittedKilledAfterEachStep()
+    {
+        setUpBlocked();
+        const Run whole = replace(0);
+        QVERIFY(!whole.killed);
+        QCOMPARE(whole.exitCode, 1);
+        QCOMPARE(whole.steps, 14); // one more for Zentrovia: its undoing takes two
+        checkBlocked();
+
+        for (int nStep = 1; nStep <= whole.steps; ++nStep) {
+            setUpBlocked();
+            const Run killed = replace(nStep);
+            QVERIFY2(killed.killed, qPrintable(QString("step %1").arg(nStep)));
+            checkNothingLost(nStep);
+            if (QTest::currentTestFailed())
+                return;
+            const Run next = replace(0);
+            QVERIFY(!next.killed);
+            QCOMPARE(next.exitCode, 1);
+            checkBlocked();
+            if (QTest::currentTestFailed())
+                return;
         }
     }
 };

@@ -1,3 +1,4 @@
+#include "cinstallationlock.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 #include "testhttpserver.h"
@@ -458,6 +459,144 @@ private slots:
         QCOMPARE(downloads(), 1);
         QCOMPARE(installation.read("Updater/notes.txt-new"), QByteArray("fixed"));
         QVERIFY(!installation.exists("Updater/unpackFailed.conf"));
+        if (const qint64 nPid = runningPid(installation, "Zentrovia"))
+            ::kill(pid_t(nPid), SIGKILL);
+    }
+
+    void quillaneOpenKeepsTheUpdaterOff()
+    {
+        Installation installation;
+        QVERIFY(installation.isReady());
+        QVERIFY(installation.write("Updater/Update.conf", conf(4, false)));
+        offer(4, zipOf({{"unused", "x"}}));
+        const QByteArray oldMain = installation.read("Zentrovia");
+        const QByteArray newMain = standInVersion("4");
+        QVERIFY(installation.write("Updater/Zentrovia-new", newMain));
+        QVERIFY(installation.write("Updater/Zentrovia-old", "version 2"));
+        QVERIFY(startProgram(installation, "Zentrovia") > 0);
+
+        // Quillane open, its question unanswered.
+        QProcess quillane;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QT_QUICK_BACKEND", "software");
+        quillane.setProcessEnvironment(env);
+        quillane.setProcessChannelMode(QProcess::ForwardedChannels);
+        quillane.start(installation.updaterDir() + "/Quillane", QStringList());
+        QVERIFY(quillane.waitForStarted(5000));
+        QElapsedTimer clock;
+        clock.start();
+        bool bHeld = false;
+        while (!bHeld && clock.elapsed() < 10000) {
+            bHeld = !CInstallationLock().tryLock(installation.updaterDir()); // let go at once
+            if (!bHeld)
+                QTest::qWait(20);
+        }
+        QVERIFY2(bHeld, "Quillane did not take the installation");
+
+        // The Updater finds the files waiting and leaves them, and the program, alone.
+        const Run run = runUpdater(installation);
+        QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.output));
+        QCOMPARE(installation.read("Zentrovia"), oldMain);
+        QCOMPARE(installation.read("Updater/Zentrovia-new"), newMain);
+        QCOMPARE(installation.read("Updater/Zentrovia-old"), QByteArray("version 2"));
+        QTest::qWait(300);
+        QCOMPARE(installation.starts(), QByteArray("Zentrovia started 0\n"));
+        QVERIFY(logEntries(installation.read("Updater/Updatalog.txt"))
+                    .contains("the installation is in use by Quillane: not replaced, still waiting"));
+        QCOMPARE(quillane.state(), QProcess::Running);
+
+        // Quillane closed: the next run replaces.
+        quillane.terminate();
+        QVERIFY(quillane.waitForFinished(5000));
+        const Run next = runUpdater(installation);
+        QVERIFY2(next.finished && next.exitCode == 0, qPrintable(next.output));
+        QCOMPARE(installation.read("Zentrovia"), newMain);
+        QCOMPARE(installation.read("Updater/Zentrovia-old"), oldMain);
+        if (const qint64 nPid = runningPid(installation, "Zentrovia"))
+            ::kill(pid_t(nPid), SIGKILL);
+    }
+
+    void quillaneDuringAReplacementChangesNothing()
+    {
+        Installation installation;
+        QVERIFY(installation.isReady());
+        QVERIFY(installation.write("Updater/Update.conf", conf(4, false, 3000)));
+        offer(4, zipOf({{"unused", "x"}}));
+        const QByteArray oldMain = installation.read("Zentrovia");
+        const QByteArray newMain = standInVersion("4");
+        QVERIFY(installation.write("Updater/Zentrovia-new", newMain));
+        QVERIFY(installation.write("Updater/Zentrovia-old", "version 2"));
+        QVERIFY(startProgram(installation, "Zentrovia") > 0);
+
+        // The Updater has ended the program and waits its start time before replacing.
+        QProcess updater;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TMPDIR", m_tmp.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QT_QUICK_BACKEND", "software");
+        updater.setProcessEnvironment(env);
+        updater.setProcessChannelMode(QProcess::ForwardedChannels);
+        updater.setWorkingDirectory(installation.root());
+        updater.start(installation.updaterDir() + "/Updater", QStringList());
+        QVERIFY(updater.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(installation.starts().contains("Zentrovia terminated"), 10000);
+
+        // Quillane, confirmed at once: it finds the installation busy and changes nothing.
+        QProcess quillane;
+        quillane.setProcessEnvironment(env);
+        quillane.start(QStringLiteral(QUILLANE_STEPPER_BINARY), {installation.updaterDir()});
+        QVERIFY(quillane.waitForFinished(10000));
+        QCOMPARE(quillane.readAllStandardOutput(), QByteArray("busy\n"));
+        QCOMPARE(quillane.exitCode(), 3);
+        QCOMPARE(updater.state(), QProcess::Running);
+        QCOMPARE(installation.read("Zentrovia"), oldMain);
+        QCOMPARE(installation.read("Updater/Zentrovia-old"), QByteArray("version 2"));
+
+        // The replacement completes as if Quillane had not been there.
+        QVERIFY(updater.waitForFinished(20000));
+        QCOMPARE(updater.exitCode(), 0);
+        QCOMPARE(installation.read("Zentrovia"), newMain);
+        QCOMPARE(installation.read("Updater/Zentrovia-old"), oldMain);
+        QVERIFY(!installation.exists("Updater/Zentrovia-new"));
+        if (const qint64 nPid = runningPid(installation, "Zentrovia"))
+            ::kill(pid_t(nPid), SIGKILL);
+
+        // And a rollback now gives back the program from before the update.
+        quillane.start(QStringLiteral(QUILLANE_STEPPER_BINARY), {installation.updaterDir()});
+        QVERIFY(quillane.waitForFinished(10000));
+        QCOMPARE(quillane.exitCode(), 0);
+        QCOMPARE(installation.read("Zentrovia"), oldMain);
+    }
+
+    void backupThatCannotBeCommittedLeavesTheFileWaiting()
+    {
+        Installation installation;
+        QVERIFY(installation.isReady());
+        QVERIFY(installation.write("Updater/Update.conf", conf(4, false)));
+        offer(4, zipOf({{"unused", "x"}}));
+        const QByteArray oldMain = installation.read("Zentrovia");
+        const QByteArray newMain = standInVersion("4");
+        QVERIFY(installation.write("Updater/Zentrovia-new", newMain));
+        // The backup's name is taken by a folder: the backup cannot be given it.
+        QVERIFY(QDir().mkpath(installation.path("Updater/Zentrovia-old/inside")));
+        QVERIFY(installation.write("readme", "readme 3"));
+        QVERIFY(installation.write("Updater/readme-new", "readme 4"));
+        QVERIFY(startProgram(installation, "Zentrovia") > 0);
+
+        const Run run = runUpdater(installation);
+        QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.output));
+        QVERIFY(logEntries(installation.read("Updater/Updatalog.txt")).contains("not replaced, still waiting: Zentrovia"));
+        // The program stays as it was and its update waits; no backup is left half made.
+        QCOMPARE(installation.read("Zentrovia"), oldMain);
+        QCOMPARE(installation.read("Updater/Zentrovia-new"), newMain);
+        QVERIFY(QFileInfo(installation.path("Updater/Zentrovia-old/inside")).isDir());
+        QVERIFY(!installation.exists("Updater/Zentrovia-old.pending"));
+        // The other file is replaced.
+        QCOMPARE(installation.read("readme"), QByteArray("readme 4"));
+        QCOMPARE(installation.read("Updater/readme-old"), QByteArray("readme 3"));
+        const QByteArray expected = "Zentrovia started 0\nZentrovia terminated\nZentrovia started 0\n";
+        QCOMPARE(startsAfter(installation, expected), sorted(expected));
         if (const qint64 nPid = runningPid(installation, "Zentrovia"))
             ::kill(pid_t(nPid), SIGKILL);
     }

@@ -1,0 +1,239 @@
+#include "testenvironment.h"
+#include "testfiles.h"
+
+#include <QProcess>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+// A file of the installation: its content before the update, and after it.
+struct Updated
+{
+    QString name;
+    QByteArray before; // null: the update added it
+    QByteArray after;
+    int mode;          // its permission bits before the update
+};
+
+const QList<Updated> kFiles = {
+    {"Zentrovia", "main program 3", "main program 4", 0755},
+    {"plugin", QByteArray(), "added by 4", 0644},
+    {"readme", "readme 3", "readme 4", 0640},
+};
+
+int modeOf(const QString& strPath)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(strPath).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+} // namespace
+
+// Quillane's rollback, run by the tool's own application object in a process of its own, is
+// killed right after each of its steps in turn and run again: whatever the moment, the
+// content each file had before the update survives under a name that the next run finds,
+// and the next run ends with the installation as it was before the update.
+class TestRollbackKill : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir* m_pRoot = nullptr;
+    bool m_bMounted = false;
+
+    QString install(const QString& strName) const { return m_pRoot->filePath(strName); }
+    QString updater(const QString& strName = QString()) const
+    {
+        return m_pRoot->filePath("Updater" + (strName.isEmpty() ? QString() : "/" + strName));
+    }
+
+    void write(const QString& strPath, const QByteArray& data, int nMode = 0644)
+    {
+        QVERIFY(TestFiles::write(strPath, data));
+        QVERIFY(::chmod(QFile::encodeName(strPath).constData(), mode_t(nMode)) == 0);
+    }
+
+    // The installation after an update, with the next update's file already waiting. On a
+    // file system of its own, the Updater folder cannot exchange names with the installation.
+    void setUp(bool bOwnFileSystem)
+    {
+        tearDown();
+        m_pRoot = new QTemporaryDir;
+        QVERIFY(QDir().mkpath(updater()));
+        if (bOwnFileSystem) {
+            QCOMPARE(QProcess::execute("mount", {"-t", "tmpfs", "zentro-rollback-test", updater()}), 0);
+            m_bMounted = true;
+        }
+        for (const Updated& file : kFiles) {
+            write(install(file.name), file.after, 0644);
+            if (file.before.isNull())
+                write(updater(file.name + "-added"), QByteArray());
+            else
+                write(updater(file.name + "-old"), file.before, file.mode);
+        }
+        write(updater("libnext.so-new"), "waiting for the next run");
+    }
+
+    void tearDown()
+    {
+        if (m_bMounted)
+            QProcess::execute("umount", {updater()});
+        m_bMounted = false;
+        delete m_pRoot;
+        m_pRoot = nullptr;
+    }
+
+    struct Run
+    {
+        bool killed = false;
+        int exitCode = -1;
+        QByteArrayList steps;
+    };
+
+    Run rollback(int nKillAfter)
+    {
+        QProcess process;
+        QStringList arguments{updater()};
+        if (nKillAfter > 0)
+            arguments << "kill" << QString::number(nKillAfter);
+        process.start(QStringLiteral(QUILLANE_STEPPER_BINARY), arguments);
+        Run run;
+        if (!process.waitForFinished(20000)) {
+            process.kill();
+            process.waitForFinished(3000);
+            return run;
+        }
+        run.killed = process.exitStatus() == QProcess::CrashExit;
+        run.exitCode = process.exitCode();
+        for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+            const int nSpace = line.indexOf(' ');
+            if (nSpace > 0 && line.left(nSpace).toInt() > 0)
+                run.steps << line.mid(nSpace + 1);
+        }
+        return run;
+    }
+
+    // The files of a folder, hidden ones included, without the programs' lock files.
+    static QStringList listing(const QString& strDir)
+    {
+        QStringList names = QDir(strDir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        return names.filter(QRegularExpression("^(?!.*\\.lock$)"));
+    }
+
+    void checkNothingLost(const QString& strWhen)
+    {
+        for (const Updated& file : kFiles) {
+            if (file.before.isNull())
+                continue;
+            QStringList holders;
+            for (const QString& strPath : {install(file.name), updater(file.name + "-old")}) {
+                if (TestFiles::read(strPath) == file.before)
+                    holders << strPath;
+            }
+            QVERIFY2(!holders.isEmpty(), qPrintable(file.name + ": the content before the update is lost " + strWhen));
+            // The installed program is never missing, not even for a moment.
+            QVERIFY2(QFile::exists(install(file.name)), qPrintable(file.name + " missing " + strWhen));
+        }
+    }
+
+    void checkAsBeforeTheUpdate()
+    {
+        for (const Updated& file : kFiles) {
+            if (file.before.isNull()) {
+                QVERIFY2(!QFile::exists(install(file.name)), qPrintable(file.name));
+                continue;
+            }
+            QCOMPARE(TestFiles::read(install(file.name)), file.before);
+            QCOMPARE(modeOf(install(file.name)), file.mode);
+        }
+        QCOMPARE(listing(updater()), QStringList{"libnext.so-new"});
+        QCOMPARE(TestFiles::read(updater("libnext.so-new")), QByteArray("waiting for the next run"));
+        QCOMPARE(listing(m_pRoot->path()), (QStringList{"Zentrovia", "readme"}));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(TestEnvironment::inPrivateNetwork(), "run through netns-run");
+    }
+
+    void cleanup()
+    {
+        tearDown();
+    }
+
+    void wholeRun_data()
+    {
+        QTest::addColumn<bool>("ownFileSystem");
+        QTest::addColumn<QByteArrayList>("steps");
+        QTest::newRow("one file system") << false
+                                         << QByteArrayList{"restored Zentrovia", "restored readme",
+                                                           "added-removed plugin", "added-note-removed plugin"};
+        // Names cannot move between file systems: each file is copied, then its "-old" goes.
+        QTest::newRow("Updater folder on a file system of its own")
+            << true
+            << QByteArrayList{"restored Zentrovia", "old-removed Zentrovia", "restored readme", "old-removed readme",
+                              "added-removed plugin", "added-note-removed plugin"};
+    }
+
+    void wholeRun()
+    {
+        QFETCH(bool, ownFileSystem);
+        QFETCH(QByteArrayList, steps);
+        setUp(ownFileSystem);
+        const Run run = rollback(0);
+        QVERIFY(!run.killed);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.steps, steps);
+        checkAsBeforeTheUpdate();
+    }
+
+    void killedAndRunAgain_data()
+    {
+        QTest::addColumn<bool>("ownFileSystem");
+        QTest::addColumn<int>("killAfter");
+        QTest::addColumn<QByteArray>("step");
+        const QByteArrayList oneFileSystem{"restored Zentrovia", "restored readme", "added-removed plugin",
+                                           "added-note-removed plugin"};
+        for (int i = 0; i < oneFileSystem.size(); ++i)
+            QTest::addRow("one file system, after %s", oneFileSystem.at(i).constData()) << false << i + 1 << oneFileSystem.at(i);
+        const QByteArrayList ownFileSystem{"restored Zentrovia", "old-removed Zentrovia", "restored readme",
+                                           "old-removed readme", "added-removed plugin", "added-note-removed plugin"};
+        for (int i = 0; i < ownFileSystem.size(); ++i)
+            QTest::addRow("own file system, after %s", ownFileSystem.at(i).constData()) << true << i + 1 << ownFileSystem.at(i);
+    }
+
+    void killedAndRunAgain()
+    {
+        QFETCH(bool, ownFileSystem);
+        QFETCH(int, killAfter);
+        QFETCH(QByteArray, step);
+        setUp(ownFileSystem);
+        const Run killed = rollback(killAfter);
+        QVERIFY(killed.killed);
+        QVERIFY(!killed.steps.isEmpty());
+        QCOMPARE(killed.steps.last(), step);
+        checkNothingLost("after the kill");
+        if (QTest::currentTestFailed())
+            return;
+
+        // Run again: it takes up where the killed run stopped.
+        const Run again = rollback(0);
+        QVERIFY(!again.killed);
+        QCOMPARE(again.exitCode, 0);
+        checkAsBeforeTheUpdate();
+        if (QTest::currentTestFailed())
+            return;
+
+        // And a third run has nothing left to do.
+        const Run third = rollback(0);
+        QCOMPARE(third.exitCode, 0);
+        QCOMPARE(third.steps, QByteArrayList());
+        checkAsBeforeTheUpdate();
+    }
+};
+
+ZENTRO_TEST_MAIN(TestRollbackKill)
+
+#include "tst_rollbackkill.moc"

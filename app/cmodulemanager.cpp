@@ -189,13 +189,17 @@ bool CModuleManager::takeDiscoveryReply(const char* pszDatagram, const QString& 
     const QString strQuery = reply.value(QStringLiteral("query")).toString();
     if (strQuery == QLatin1String("mediaServer")) {
         const int nClub = reply.value(QStringLiteral("clubInfoId")).toInt(0);
-        if (strSender == QLatin1String("127.0.0.1") || strSender == QLatin1String(zqKtv::getLocalIp())) {
+        const bool bThisPc = strSender == QLatin1String("127.0.0.1")
+            || strSender == QLatin1String(zqKtv::getLocalIp());
+        if (bThisPc && nClub >= 1) {
             // The media server on this PC is the venue: nothing else needs hearing.
             m_nClubId = nClub;
             m_strMediaServerIp = strSender;
             return true;
         }
-        if (m_nClubId < 1 || m_nClubId > nClub) {
+        // A server that names no venue (an id below 1) never takes the place of one that
+        // does: the run would neither log in nor load the venue.
+        if (m_nClubId < 1 || (nClub >= 1 && m_nClubId > nClub)) {
             m_nClubId = nClub;
             m_strMediaServerIp = strSender;
         }

@@ -316,20 +316,34 @@ private slots:
         QVERIFY(pManager->loginAgain()); // shown again at every start
     }
 
+    // Of several media servers the smallest venue id wins; an answer without a venue (an id
+    // below 1, or none) never takes the place of one, also from this PC.
     void mediaServersOnTheLan_data()
     {
+        QTest::addColumn<QString>("firstFrom");
         QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QString>("secondFrom");
         QTest::addColumn<QByteArray>("second");
         QTest::addColumn<int>("club");
         QTest::addColumn<QString>("server");
-        QTest::newRow("7 then 5") << QByteArray("7") << QByteArray("5") << 5 << "192.168.50.12";
-        QTest::newRow("5 then 7") << QByteArray("5") << QByteArray("7") << 5 << "192.168.50.11";
-        QTest::newRow("missing then 9") << QByteArray() << QByteArray("9") << 9 << "192.168.50.12";
+        const QString strEleven = QStringLiteral("192.168.50.11");
+        const QString strTwelve = QStringLiteral("192.168.50.12");
+        const QString strLoopback = QStringLiteral("127.0.0.1");
+        QTest::newRow("7 then 5") << strEleven << QByteArray("7") << strTwelve << QByteArray("5") << 5 << strTwelve;
+        QTest::newRow("5 then 7") << strEleven << QByteArray("5") << strTwelve << QByteArray("7") << 5 << strEleven;
+        QTest::newRow("missing then 9") << strEleven << QByteArray() << strTwelve << QByteArray("9") << 9 << strTwelve;
+        QTest::newRow("7 then 0") << strEleven << QByteArray("7") << strTwelve << QByteArray("0") << 7 << strEleven;
+        QTest::newRow("0 then 7") << strEleven << QByteArray("0") << strTwelve << QByteArray("7") << 7 << strTwelve;
+        QTest::newRow("7 then -3") << strEleven << QByteArray("7") << strTwelve << QByteArray("-3") << 7 << strEleven;
+        QTest::newRow("7 then missing") << strEleven << QByteArray("7") << strTwelve << QByteArray() << 7 << strEleven;
+        QTest::newRow("7 then 0 from this PC") << strEleven << QByteArray("7") << strLoopback << QByteArray("0") << 7 << strEleven;
     }
 
     void mediaServersOnTheLan()
     {
+        QFETCH(QString, firstFrom);
         QFETCH(QByteArray, first);
+        QFETCH(QString, secondFrom);
         QFETCH(QByteArray, second);
         QFETCH(int, club);
         QFETCH(QString, server);
@@ -338,8 +352,8 @@ private slots:
                                 : R"({"query":"mediaServer","clubInfoId":)" + id + "}";
         };
         TestLanPeer media(19231);
-        media.addReply(QStringLiteral("192.168.50.11"), reply(first));
-        media.addReply(QStringLiteral("192.168.50.12"), reply(second), 50);
+        media.addReply(firstFrom, reply(first));
+        media.addReply(secondFrom, reply(second), 50);
         QVERIFY(media.start());
 
         qint64 nElapsed = 0;

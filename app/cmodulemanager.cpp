@@ -402,7 +402,14 @@ void CModuleManager::onCloudDataReply(bool bOk, const QByteArray& body)
             }
 
             AppSettings* pSettings = settings();
-            if (reply.contains(QStringLiteral("userRealName")) && m_bRecord) {
+            // Only the answer to a login names the user.
+            const bool bLoginAnswer = reply.contains(QStringLiteral("userRealName"));
+            // The venue of a login serves this run whether or not the login is remembered:
+            // without it every page request would name no venue. The remember box decides
+            // only what the settings file keeps.
+            if (bLoginAnswer)
+                m_nClubId = reply.value(QStringLiteral("clubInfoId")).toInt(0);
+            if (bLoginAnswer && m_bRecord) {
                 if (pSettings) {
                     const QString strText = reply.value(QStringLiteral("userRealName")).toString();
                     pSettings->userRealName = strText.section(QLatin1Char('\t'), 0, 0);
@@ -414,7 +421,6 @@ void CModuleManager::onCloudDataReply(bool bOk, const QByteArray& body)
                     emit userRealNameChanged();
                     emit isAdvancedUserChanged();
                 }
-                m_nClubId = reply.value(QStringLiteral("clubInfoId")).toInt(0);
                 if (m_pApp)
                     m_pApp->saveConfig();
             } else if (reply.contains(QStringLiteral("language")) && pSettings) {

@@ -494,19 +494,28 @@ private slots:
         QVERIFY(pManager->loginAgain());
     }
 
-    void startupLoginNotRememberedWaitsItsFullTime()
+    // A login that is not remembered still gives this run its venue: the start-up goes on
+    // to the venue data at once, while the file and the display name stay as they were.
+    void startupLoginNotRemembered()
     {
         scriptCloud(venueWith({{"userRealName", "王工"}, {"clubInfoId", 33}, {"language", "EN"}}));
         storeUser(QStringLiteral("installer"), QStringLiteral("pw"), 0, false);
         settings()->userRealName = QStringLiteral("before");
         qint64 nElapsed = 0;
         auto pManager = construct(&nElapsed);
-        QVERIFY2(nElapsed >= 5990 && nElapsed < 7000, qPrintable(QString::number(nElapsed)));
-        QCOMPARE(pManager->clubId(), -1);
-        QCOMPARE(m_cloud->requestCount(), 1);
+        QVERIFY2(nElapsed < 4000, qPrintable(QString::number(nElapsed)));
+        QCOMPARE(pManager->clubId(), 33);
+        QVERIFY(m_cloud->waitForRequests(2));
+        QCOMPARE(method(m_cloud->requests()[1]), QStringLiteral("init"));
+        QCOMPARE(m_cloud->requests()[1].query().queryItemValue("clubid"), QStringLiteral("33"));
         QCOMPARE(settings()->userRealName, QStringLiteral("before"));
         QCOMPARE(settings()->language, QStringLiteral("EN"));
         QCOMPARE(pManager->moduleById("controller")->m_data.templates.size(), size_t(2));
+        QVERIFY(pManager->loginAgain());
+        AppSettings stored;
+        QVERIFY(CSettingsFile::load(configFilePath(), stored));
+        QVERIFY(!stored.record);
+        QCOMPARE(stored.userName, QString());
     }
 
     // The waits end on their bounds, not a coarse timer's slack later: each is started so

@@ -396,14 +396,16 @@ void CModuleManager::onCloudDataReply(bool bOk, const QByteArray& body)
                     m_lightList << light.toObject().value(QStringLiteral("name")).toString();
             }
 
-            if (m_bLoginAgain) {
-                m_bLoginAgain = false;
-                emit loginAgainChanged();
-            }
-
             AppSettings* pSettings = settings();
             // Only the answer to a login names the user.
             const bool bLoginAnswer = reply.contains(QStringLiteral("userRealName"));
+            // Only a login closes the login page. The venue data asked for at the start or on
+            // leaving a module may arrive at any time, also while the page is shown at the
+            // start or after a log-out.
+            if (bLoginAnswer && m_bLoginAgain) {
+                m_bLoginAgain = false;
+                emit loginAgainChanged();
+            }
             // The venue of a login serves this run whether or not the login is remembered:
             // without it every page request would name no venue. The remember box decides
             // only what the settings file keeps.

@@ -699,6 +699,34 @@ private slots:
         QVERIFY(pManager->lightList().isEmpty());
     }
 
+    // Only the answer to a login closes the login page; the venue data, whenever they come,
+    // leave it where it is.
+    void whatClosesTheLoginPage_data()
+    {
+        QTest::addColumn<bool>("remember");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("venue data") << true << QByteArray(kVenue) << false;
+        QTest::newRow("venue data with a language") << false << venueWith({{"language", "ZH"}}) << false;
+        QTest::newRow("login, remembered") << true << venueWith({{"userRealName", "王工"}, {"clubInfoId", 33}}) << true;
+        QTest::newRow("login, not remembered") << false << venueWith({{"userRealName", "王工"}, {"clubInfoId", 33}}) << true;
+    }
+
+    void whatClosesTheLoginPage()
+    {
+        QFETCH(bool, remember);
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, closes);
+        CModuleManager* pManager = app()->moduleManager();
+        pManager->setRecord(remember);
+        pManager->setLoginAgain(true);
+        QSignalSpy loginAgain(pManager, &CModuleManager::loginAgainChanged);
+        pManager->onCloudDataReply(true, reply);
+        QCOMPARE(pManager->loginAgain(), !closes);
+        QCOMPARE(loginAgain.count(), closes ? 1 : 0);
+        QCOMPARE(pManager->strClubName(), QStringLiteral("演示店"));
+    }
+
     void replyKinds_data()
     {
         QTest::addColumn<int>("kind");

@@ -582,6 +582,19 @@ private slots:
         QTest::qWait(100);
     }
 
+    // An empty value is sent as "key=": a password that could not be read back from the
+    // settings file is such a value.
+    void loginWithAnEmptyPassword()
+    {
+        settings()->password = QString();
+        CModuleManager* pManager = app()->moduleManager();
+        pManager->userLogin(QStringLiteral("op"), QString(), QStringLiteral("623014656"));
+        QVERIFY(m_cloud->waitForRequests(1));
+        QCOMPARE(m_cloud->requests()[0].target,
+                 QByteArray("/zqcloud/deviceconfig.html?method=login&user=op&password=&account=623014656"));
+        QTest::qWait(100);
+    }
+
     void loginTexts_data()
     {
         QTest::addColumn<QString>("password");

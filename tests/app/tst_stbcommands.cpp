@@ -181,6 +181,31 @@ private slots:
         QVERIFY(requests[0].request.target.endsWith("&param=" + QUrl::toPercentEncoding(sent)));
     }
 
+    // A command without a parameter still names it: the query ends in "param=".
+    void commandWithoutParameter_data()
+    {
+        QTest::addColumn<bool>("venue");
+        QTest::addColumn<QByteArray>("target");
+        QTest::newRow("one box") << false
+                                 << QByteArray("/kiosk/remote_command.html?method=set&account=700205057&cmd=stb_reset&param=");
+        QTest::newRow("every box") << true
+                                   << QByteArray("/zqcloud/remote_command.html?clubInfoId=20871&cmd=stb_reset&param=");
+    }
+
+    void commandWithoutParameter()
+    {
+        QFETCH(bool, venue);
+        QFETCH(QByteArray, target);
+        openOn(R201);
+        QSignalSpy tips(manager(), &CModuleManager::messageTip);
+        manager()->sendCommand(QStringLiteral("stb_reset"), QString(), venue);
+        QTRY_COMPARE(tips.count(), 1);
+        QCOMPARE(tips.at(0).at(0).toString(), QStringLiteral("命令发送成功"));
+        const QList<CloudRequest> requests = commandRequests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].request.target, target);
+    }
+
     void tooLongTextIsRefused_data()
     {
         QTest::addColumn<QString>("text");

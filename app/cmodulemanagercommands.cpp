@@ -206,12 +206,9 @@ bool CModuleManager::restoreStbToFactory(int nIndex, bool toAllStb)
     if (m_cache.moduleId != kSetTopBox || nIndex < 0 || size_t(nIndex) >= m_cache.templates.size())
         return false;
     const Template& chosen = m_cache.templates[size_t(nIndex)];
+    // A model without a code of its own is sent with an empty one: the service decides
+    // what that resets, and its answer says so.
     const QString strModelCode = factoryModelCode(chosen.strType);
-    if (strModelCode.isEmpty()) {
-        // Without a model code the service would not know which factory settings to use.
-        emit messageTip(tr("不支持恢复此型号机顶盒的出厂配置"));
-        return false;
-    }
 
     QJsonArray accounts;
     accounts.append(double(uint(chosen.nId)));

@@ -169,16 +169,9 @@ QByteArray baseText(const char* pszHost, int nPort, const char* pszPath)
 
 QUrl makeUrl(const QByteArray& base, const QString& strPage, const UrlQueryItems& items)
 {
-    // Keys and values are encoded here, '+' and '&' included, so a password or a Chinese
-    // user name arrives as typed at a server that decodes HTML-form style as well.
     QUrl url = QUrl::fromEncoded(base + QUrl::toPercentEncoding(strPage, "/"), QUrl::StrictMode);
-    if (!items.isEmpty()) {
-        QUrlQuery query;
-        for (const auto& item : items)
-            query.addQueryItem(QString::fromLatin1(QUrl::toPercentEncoding(item.first)),
-                               QString::fromLatin1(QUrl::toPercentEncoding(item.second)));
-        url.setQuery(query);
-    }
+    if (!items.isEmpty())
+        setUrlQuery(url, items);
     return url;
 }
 
@@ -211,6 +204,22 @@ constexpr char kKioskPath[] = "/kiosk/";
 constexpr char kWechatPath[] = "/wechat/";
 
 } // namespace
+
+void setUrlQuery(QUrl& url, const UrlQueryItems& items)
+{
+    // Keys and values are encoded here, '+' and '&' included, so a password or a Chinese
+    // user name arrives as typed at a server that decodes HTML-form style as well.
+    QUrlQuery query;
+    for (const auto& item : items) {
+        // QUrlQuery writes a null text as a bare key without "=": an empty password or
+        // parameter must still read "password=" or "param=".
+        QString strValue = QString::fromLatin1(QUrl::toPercentEncoding(item.second));
+        if (strValue.isNull())
+            strValue = QStringLiteral("");
+        query.addQueryItem(QString::fromLatin1(QUrl::toPercentEncoding(item.first)), strValue);
+    }
+    url.setQuery(query);
+}
 
 void loadCloudServers(CloudServers& out)
 {

@@ -49,6 +49,11 @@ void loadCloudServers(CloudServers& out);
 // Query items of a request, in order; keys and values are plain text.
 using UrlQueryItems = QList<QPair<QString, QString>>;
 
+// Sets the query of a request URL: "key=value" texts joined by "&", each key and value
+// percent-encoded whole as UTF-8 (so that "&", "=", "#", "%" and "+" arrive as one value). An
+// empty value reads "key=", like any other.
+void setUrlQuery(QUrl& url, const UrlQueryItems& items);
+
 // A request URL on one of the bases: strPage behind the base, then the query items, each
 // key and value percent-encoded as UTF-8. Nothing is ever cut.
 // "https://<host>:11443/zqcloud/" on a host the caller chooses (the cloud or a LAN proxy

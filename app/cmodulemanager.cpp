@@ -189,13 +189,17 @@ bool CModuleManager::takeDiscoveryReply(const char* pszDatagram, const QString& 
     const QString strQuery = reply.value(QStringLiteral("query")).toString();
     if (strQuery == QLatin1String("mediaServer")) {
         const int nClub = reply.value(QStringLiteral("clubInfoId")).toInt(0);
-        if (strSender == QLatin1String("127.0.0.1") || strSender == QLatin1String(zqKtv::getLocalIp())) {
+        const bool bThisPc = strSender == QLatin1String("127.0.0.1")
+            || strSender == QLatin1String(zqKtv::getLocalIp());
+        if (bThisPc && nClub >= 1) {
             // The media server on this PC is the venue: nothing else needs hearing.
             m_nClubId = nClub;
             m_strMediaServerIp = strSender;
             return true;
         }
-        if (m_nClubId < 1 || m_nClubId > nClub) {
+        // A server that names no venue (an id below 1) never takes the place of one that
+        // does: the run would neither log in nor load the venue.
+        if (m_nClubId < 1 || (nClub >= 1 && m_nClubId > nClub)) {
             m_nClubId = nClub;
             m_strMediaServerIp = strSender;
         }
@@ -392,13 +396,22 @@ void CModuleManager::onCloudDataReply(bool bOk, const QByteArray& body)
                     m_lightList << light.toObject().value(QStringLiteral("name")).toString();
             }
 
-            if (m_bLoginAgain) {
+            AppSettings* pSettings = settings();
+            // Only the answer to a login names the user.
+            const bool bLoginAnswer = reply.contains(QStringLiteral("userRealName"));
+            // Only a login closes the login page. The venue data asked for at the start or on
+            // leaving a module may arrive at any time, also while the page is shown at the
+            // start or after a log-out.
+            if (bLoginAnswer && m_bLoginAgain) {
                 m_bLoginAgain = false;
                 emit loginAgainChanged();
             }
-
-            AppSettings* pSettings = settings();
-            if (reply.contains(QStringLiteral("userRealName")) && m_bRecord) {
+            // The venue of a login serves this run whether or not the login is remembered:
+            // without it every page request would name no venue. The remember box decides
+            // only what the settings file keeps.
+            if (bLoginAnswer)
+                m_nClubId = reply.value(QStringLiteral("clubInfoId")).toInt(0);
+            if (bLoginAnswer && m_bRecord) {
                 if (pSettings) {
                     const QString strText = reply.value(QStringLiteral("userRealName")).toString();
                     pSettings->userRealName = strText.section(QLatin1Char('\t'), 0, 0);
@@ -410,7 +423,6 @@ void CModuleManager::onCloudDataReply(bool bOk, const QByteArray& body)
                     emit userRealNameChanged();
                     emit isAdvancedUserChanged();
                 }
-                m_nClubId = reply.value(QStringLiteral("clubInfoId")).toInt(0);
                 if (m_pApp)
                     m_pApp->saveConfig();
             } else if (reply.contains(QStringLiteral("language")) && pSettings) {

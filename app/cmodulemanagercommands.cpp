@@ -10,11 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
-#include <QUrlQuery>
 
 #include <climits>
-#include <initializer_list>
-#include <utility>
 
 namespace {
 
@@ -55,32 +52,27 @@ QString factoryModelCode(const QString& strType)
     return QString();
 }
 
-using QueryItems = std::initializer_list<std::pair<const char*, QString>>;
-
-// A page of a URL base with its query. Every value is percent-encoded as UTF-8 in full, so
-// that "&", "=", "#", "%" and "+" (which the service would take for a blank) arrive as
-// the text the operator typed, as one value.
-QUrl pageUrl(const char* pszBase, const char* pszPage, QueryItems items)
+// A page of a URL base with its query, every value encoded whole (setUrlQuery).
+QUrl pageUrl(const char* pszBase, const char* pszPage, const UrlQueryItems& items)
 {
     QUrl url = QUrl::fromEncoded(QByteArray(pszBase) + pszPage);
-    QUrlQuery query;
-    for (const auto& item : items)
-        query.addQueryItem(QLatin1String(item.first), QString::fromLatin1(QUrl::toPercentEncoding(item.second)));
-    url.setQuery(query);
+    setUrlQuery(url, items);
     return url;
 }
 
 QUrl boxCommandUrl(const char* pszBase, int nAccount, const QString& strCommand, const QString& strParam)
 {
     return pageUrl(pszBase, "remote_command.html",
-                   {{"method", QStringLiteral("set")}, {"account", QString::number(uint(nAccount))},
-                    {"cmd", strCommand}, {"param", strParam}});
+                   {{QStringLiteral("method"), QStringLiteral("set")},
+                    {QStringLiteral("account"), QString::number(uint(nAccount))},
+                    {QStringLiteral("cmd"), strCommand}, {QStringLiteral("param"), strParam}});
 }
 
 QUrl venueCommandUrl(const char* pszBase, int nClubId, const QString& strCommand, const QString& strParam)
 {
     return pageUrl(pszBase, "remote_command.html",
-                   {{"clubInfoId", QString::number(nClubId)}, {"cmd", strCommand}, {"param", strParam}});
+                   {{QStringLiteral("clubInfoId"), QString::number(nClubId)},
+                    {QStringLiteral("cmd"), strCommand}, {QStringLiteral("param"), strParam}});
 }
 
 // The whole minutes that a text such as "20m" begins with; 0 when it begins with no digit.
@@ -214,12 +206,9 @@ bool CModuleManager::restoreStbToFactory(int nIndex, bool toAllStb)
     if (m_cache.moduleId != kSetTopBox || nIndex < 0 || size_t(nIndex) >= m_cache.templates.size())
         return false;
     const Template& chosen = m_cache.templates[size_t(nIndex)];
+    // A model without a code of its own is sent with an empty one: the service decides
+    // what that resets, and its answer says so.
     const QString strModelCode = factoryModelCode(chosen.strType);
-    if (strModelCode.isEmpty()) {
-        // Without a model code the service would not know which factory settings to use.
-        emit messageTip(tr("不支持恢复此型号机顶盒的出厂配置"));
-        return false;
-    }
 
     QJsonArray accounts;
     accounts.append(double(uint(chosen.nId)));
@@ -237,7 +226,8 @@ bool CModuleManager::restoreStbToFactory(int nIndex, bool toAllStb)
     char szBase[128];
     formatCloudUrl(szBase, sizeof szBase, "%s", "");
     const QUrl url = pageUrl(szBase, "deviceconfig.html",
-                             {{"method", QStringLiteral("restore_factory_settings")}, {"model", strModelCode}});
+                             {{QStringLiteral("method"), QStringLiteral("restore_factory_settings")},
+                              {QStringLiteral("model"), strModelCode}});
     // The reply comes through a queued connection, and an event loop that deletes deferred
     // objects first (a nested wait) would free a self-deleting client before the reply handler
     // reads it; so this client is deleted by the handler.

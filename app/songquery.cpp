@@ -6,19 +6,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QList>
-#include <QPair>
 #include <QStringList>
-#include <QUrlQuery>
 
 namespace {
 
-using QueryItems = QList<QPair<QString, QString>>;
-
-// The page of the catalogue with its query. Every value is percent-encoded whole before
-// QUrlQuery sees it: left to QUrlQuery, a "+" would reach the server as a space, and
-// nothing a search text holds may end a value or start another.
-QUrl catalogueUrl(const QString& strMediaServerIp, const char* pszPage, const QueryItems& items)
+// The page of the catalogue with its query. Every value is percent-encoded whole
+// (setUrlQuery): left to QUrlQuery, a "+" would reach the server as a space, and nothing a
+// search text holds may end a value or start another.
+QUrl catalogueUrl(const QString& strMediaServerIp, const char* pszPage, const UrlQueryItems& items)
 {
     QUrl url;
     if (strMediaServerIp.isEmpty()) {
@@ -31,10 +26,7 @@ QUrl catalogueUrl(const QString& strMediaServerIp, const char* pszPage, const Qu
         url.setPort(zqKtv::getStbHttpPort());
         url.setPath(QStringLiteral("/stb/") + QLatin1String(pszPage));
     }
-    QUrlQuery query;
-    for (const auto& item : items)
-        query.addQueryItem(item.first, QString::fromLatin1(QUrl::toPercentEncoding(item.second)));
-    url.setQuery(query);
+    setUrlQuery(url, items);
     return url;
 }
 

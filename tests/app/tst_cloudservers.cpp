@@ -339,6 +339,15 @@ private slots:
         QCOMPARE(query.queryItems().size(), 4);
     }
 
+    // An empty value still reads "key=", whichever kind of empty text it is.
+    void emptyValues()
+    {
+        const QUrl url = cloudServerUrl(QStringLiteral("deviceconfig.html"),
+                                        {{"method", "login"}, {"user", QString()},
+                                         {"password", QStringLiteral("")}, {"account", QString()}});
+        QCOMPARE(url.query(QUrl::FullyEncoded), QStringLiteral("method=login&user=&password=&account="));
+    }
+
     void longestBaseIs86Characters()
     {
         const QByteArray host(63, 'h');

@@ -316,20 +316,34 @@ private slots:
         QVERIFY(pManager->loginAgain()); // shown again at every start
     }
 
+    // Of several media servers the smallest venue id wins; an answer without a venue (an id
+    // below 1, or none) never takes the place of one, also from this PC.
     void mediaServersOnTheLan_data()
     {
+        QTest::addColumn<QString>("firstFrom");
         QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QString>("secondFrom");
         QTest::addColumn<QByteArray>("second");
         QTest::addColumn<int>("club");
         QTest::addColumn<QString>("server");
-        QTest::newRow("7 then 5") << QByteArray("7") << QByteArray("5") << 5 << "192.168.50.12";
-        QTest::newRow("5 then 7") << QByteArray("5") << QByteArray("7") << 5 << "192.168.50.11";
-        QTest::newRow("missing then 9") << QByteArray() << QByteArray("9") << 9 << "192.168.50.12";
+        const QString strEleven = QStringLiteral("192.168.50.11");
+        const QString strTwelve = QStringLiteral("192.168.50.12");
+        const QString strLoopback = QStringLiteral("127.0.0.1");
+        QTest::newRow("7 then 5") << strEleven << QByteArray("7") << strTwelve << QByteArray("5") << 5 << strTwelve;
+        QTest::newRow("5 then 7") << strEleven << QByteArray("5") << strTwelve << QByteArray("7") << 5 << strEleven;
+        QTest::newRow("missing then 9") << strEleven << QByteArray() << strTwelve << QByteArray("9") << 9 << strTwelve;
+        QTest::newRow("7 then 0") << strEleven << QByteArray("7") << strTwelve << QByteArray("0") << 7 << strEleven;
+        QTest::newRow("0 then 7") << strEleven << QByteArray("0") << strTwelve << QByteArray("7") << 7 << strTwelve;
+        QTest::newRow("7 then -3") << strEleven << QByteArray("7") << strTwelve << QByteArray("-3") << 7 << strEleven;
+        QTest::newRow("7 then missing") << strEleven << QByteArray("7") << strTwelve << QByteArray() << 7 << strEleven;
+        QTest::newRow("7 then 0 from this PC") << strEleven << QByteArray("7") << strLoopback << QByteArray("0") << 7 << strEleven;
     }
 
     void mediaServersOnTheLan()
     {
+        QFETCH(QString, firstFrom);
         QFETCH(QByteArray, first);
+        QFETCH(QString, secondFrom);
         QFETCH(QByteArray, second);
         QFETCH(int, club);
         QFETCH(QString, server);
@@ -338,8 +352,8 @@ private slots:
                                 : R"({"query":"mediaServer","clubInfoId":)" + id + "}";
         };
         TestLanPeer media(19231);
-        media.addReply(QStringLiteral("192.168.50.11"), reply(first));
-        media.addReply(QStringLiteral("192.168.50.12"), reply(second), 50);
+        media.addReply(firstFrom, reply(first));
+        media.addReply(secondFrom, reply(second), 50);
         QVERIFY(media.start());
 
         qint64 nElapsed = 0;
@@ -480,19 +494,28 @@ private slots:
         QVERIFY(pManager->loginAgain());
     }
 
-    void startupLoginNotRememberedWaitsItsFullTime()
+    // A login that is not remembered still gives this run its venue: the start-up goes on
+    // to the venue data at once, while the file and the display name stay as they were.
+    void startupLoginNotRemembered()
     {
         scriptCloud(venueWith({{"userRealName", "王工"}, {"clubInfoId", 33}, {"language", "EN"}}));
         storeUser(QStringLiteral("installer"), QStringLiteral("pw"), 0, false);
         settings()->userRealName = QStringLiteral("before");
         qint64 nElapsed = 0;
         auto pManager = construct(&nElapsed);
-        QVERIFY2(nElapsed >= 5990 && nElapsed < 7000, qPrintable(QString::number(nElapsed)));
-        QCOMPARE(pManager->clubId(), -1);
-        QCOMPARE(m_cloud->requestCount(), 1);
+        QVERIFY2(nElapsed < 4000, qPrintable(QString::number(nElapsed)));
+        QCOMPARE(pManager->clubId(), 33);
+        QVERIFY(m_cloud->waitForRequests(2));
+        QCOMPARE(method(m_cloud->requests()[1]), QStringLiteral("init"));
+        QCOMPARE(m_cloud->requests()[1].query().queryItemValue("clubid"), QStringLiteral("33"));
         QCOMPARE(settings()->userRealName, QStringLiteral("before"));
         QCOMPARE(settings()->language, QStringLiteral("EN"));
         QCOMPARE(pManager->moduleById("controller")->m_data.templates.size(), size_t(2));
+        QVERIFY(pManager->loginAgain());
+        AppSettings stored;
+        QVERIFY(CSettingsFile::load(configFilePath(), stored));
+        QVERIFY(!stored.record);
+        QCOMPARE(stored.userName, QString());
     }
 
     // The waits end on their bounds, not a coarse timer's slack later: each is started so
@@ -556,6 +579,19 @@ private slots:
         QCOMPARE(q.queryItemValue("user", QUrl::FullyDecoded), strUser);
         QCOMPARE(q.queryItemValue("password", QUrl::FullyDecoded), strPassword);
         QCOMPARE(q.queryItemValue("account"), QStringLiteral("623014656"));
+        QTest::qWait(100);
+    }
+
+    // An empty value is sent as "key=": a password that could not be read back from the
+    // settings file is such a value.
+    void loginWithAnEmptyPassword()
+    {
+        settings()->password = QString();
+        CModuleManager* pManager = app()->moduleManager();
+        pManager->userLogin(QStringLiteral("op"), QString(), QStringLiteral("623014656"));
+        QVERIFY(m_cloud->waitForRequests(1));
+        QCOMPARE(m_cloud->requests()[0].target,
+                 QByteArray("/zqcloud/deviceconfig.html?method=login&user=op&password=&account=623014656"));
         QTest::qWait(100);
     }
 
@@ -674,6 +710,34 @@ private slots:
         QCOMPARE(clubName.count(), 1);
         QVERIFY(pManager->moduleById("controller")->m_data.templates.empty());
         QVERIFY(pManager->lightList().isEmpty());
+    }
+
+    // Only the answer to a login closes the login page; the venue data, whenever they come,
+    // leave it where it is.
+    void whatClosesTheLoginPage_data()
+    {
+        QTest::addColumn<bool>("remember");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("venue data") << true << QByteArray(kVenue) << false;
+        QTest::newRow("venue data with a language") << false << venueWith({{"language", "ZH"}}) << false;
+        QTest::newRow("login, remembered") << true << venueWith({{"userRealName", "王工"}, {"clubInfoId", 33}}) << true;
+        QTest::newRow("login, not remembered") << false << venueWith({{"userRealName", "王工"}, {"clubInfoId", 33}}) << true;
+    }
+
+    void whatClosesTheLoginPage()
+    {
+        QFETCH(bool, remember);
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, closes);
+        CModuleManager* pManager = app()->moduleManager();
+        pManager->setRecord(remember);
+        pManager->setLoginAgain(true);
+        QSignalSpy loginAgain(pManager, &CModuleManager::loginAgainChanged);
+        pManager->onCloudDataReply(true, reply);
+        QCOMPARE(pManager->loginAgain(), !closes);
+        QCOMPARE(loginAgain.count(), closes ? 1 : 0);
+        QCOMPARE(pManager->strClubName(), QStringLiteral("演示店"));
     }
 
     void replyKinds_data()

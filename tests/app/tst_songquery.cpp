@@ -150,6 +150,10 @@ private slots:
                                         << "id" << ",4294967301,99";
         QTest::newRow("media server details") << "192.168.50.7" << false << "7,3,9" << strMedia + "code2info.html?id="
                                               << "id" << "7,3,9";
+        QTest::newRow("WeChat search, no text") << "" << true << QString() << strWechat + "query.html?page=1&pageItems=20&fuzzy="
+                                               << "fuzzy" << "";
+        QTest::newRow("details, no ids") << "192.168.50.7" << false << QString() << strMedia + "code2info.html?id="
+                                         << "id" << "";
         // No length limit: the whole text is sent.
         const QString strLong = QString(700, QChar(0x6B4C));
         QTest::newRow("long search") << "" << true << strLong << strWechat + "query.html?page=1&pageItems=20&fuzzy="

@@ -181,6 +181,31 @@ private slots:
         QVERIFY(requests[0].request.target.endsWith("&param=" + QUrl::toPercentEncoding(sent)));
     }
 
+    // A command without a parameter still names it: the query ends in "param=".
+    void commandWithoutParameter_data()
+    {
+        QTest::addColumn<bool>("venue");
+        QTest::addColumn<QByteArray>("target");
+        QTest::newRow("one box") << false
+                                 << QByteArray("/kiosk/remote_command.html?method=set&account=700205057&cmd=stb_reset&param=");
+        QTest::newRow("every box") << true
+                                   << QByteArray("/zqcloud/remote_command.html?clubInfoId=20871&cmd=stb_reset&param=");
+    }
+
+    void commandWithoutParameter()
+    {
+        QFETCH(bool, venue);
+        QFETCH(QByteArray, target);
+        openOn(R201);
+        QSignalSpy tips(manager(), &CModuleManager::messageTip);
+        manager()->sendCommand(QStringLiteral("stb_reset"), QString(), venue);
+        QTRY_COMPARE(tips.count(), 1);
+        QCOMPARE(tips.at(0).at(0).toString(), QStringLiteral("命令发送成功"));
+        const QList<CloudRequest> requests = commandRequests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].request.target, target);
+    }
+
     void tooLongTextIsRefused_data()
     {
         QTest::addColumn<QString>("text");
@@ -446,21 +471,35 @@ private slots:
         QVERIFY(!manager()->restoreStbToFactory(12, true));
         QCOMPARE(tips.count(), 0);
 
-        // A model the service has no factory settings for is refused here.
-        manager()->setCache(boxList({box("Q7-1", "192.168.10.70", 900000001, "MQ7-Q9"),
-                                     box("101", "192.168.10.101", 623045905, "MA-A1-Q9")}));
-        QVERIFY(!manager()->restoreStbToFactory(0, true));
-        QCOMPARE(tips.count(), 1);
-        QCOMPARE(tips.at(0).at(0).toString(), QStringLiteral("不支持恢复此型号机顶盒的出厂配置"));
-
         // Only the box list resets boxes: another module's templates are no boxes.
         manager()->open(QStringLiteral("serialPort"));
         QVERIFY(manager()->templateCount() > 0);
         QVERIFY(!manager()->restoreStbToFactory(0, true));
-        QCOMPARE(tips.count(), 1);
+        QCOMPARE(tips.count(), 0);
         QTest::qWait(200);
         QVERIFY(m_cloud.factoryResets().isEmpty());
         QVERIFY(requestsTo("restore_factory_settings").isEmpty());
+    }
+
+    // A model without a code of its own is sent with an empty one, and the cloud's answer
+    // is shown.
+    void factoryResetOfAModelWithoutCode()
+    {
+        openOn(R101);
+        manager()->setCache(boxList({box("Q7-1", "192.168.10.70", 900000001, "MQ7-Q9"),
+                                     box("101", "192.168.10.101", 623045905, "MA-A1-Q9"),
+                                     box("Q7-2", "离线", 900000002, "MQ7-Q9")}));
+        QSignalSpy tips(manager(), &CModuleManager::messageTip);
+        QVERIFY(manager()->restoreStbToFactory(0, true));
+        QTRY_COMPARE_WITH_TIMEOUT(tips.count(), 1, 10000);
+        QCOMPARE(tips.at(0).at(0).toString(), QStringLiteral("0台设备已成功恢复出厂配置"));
+        const QList<FactoryReset> resets = m_cloud.factoryResets();
+        QCOMPARE(resets.size(), 1);
+        QCOMPARE(resets[0].strModel, QString());
+        QCOMPARE(resets[0].accounts, (QList<qint64>{900000001, 900000002}));
+        const QList<CloudRequest> requests = requestsTo("restore_factory_settings");
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].request.target, QByteArray("/zqcloud/deviceconfig.html?method=restore_factory_settings&model="));
     }
 
     void factoryResetFailure()

@@ -214,6 +214,19 @@ private slots:
         verifyNoLogin({"old-user", "old-pw", "623014659"});
     }
 
+    // A stored password that no longer decrypts is an empty one: the start-up login sends
+    // it as "password=".
+    void undecryptablePasswordIsSentEmpty()
+    {
+        writeSettings(QJsonObject{{"userName", "op-enc"},
+                                  {"password", QStringLiteral("enc1:") + QString::fromLatin1(QByteArray(48, 'A'))},
+                                  {"cloudAccount", 623014660}, {"record", true}});
+        QCOMPARE(runProcess("olderFile"), 0);
+        QVERIFY(m_cloud->requestCount() >= 1);
+        QCOMPARE(m_cloud->requests()[0].target,
+                 QByteArray("/zqcloud/deviceconfig.html?method=login&user=op-enc&password=&account=623014660"));
+    }
+
     // A change still pending at the end of the run is written by the application object.
     void pendingChangeIsWrittenAtExit()
     {

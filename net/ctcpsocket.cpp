@@ -11,6 +11,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace zqKtv {
@@ -21,7 +22,7 @@ constexpr int kSendChunk = 8192;
 constexpr int kRecvChunk = 4096;
 constexpr int kFileChunk = 4096;
 constexpr unsigned kAcceptWaitMs = 1000;
-// How often a stalled transfer with an abort text looks at it.
+// How often a waiting transfer with an abort text looks at it.
 constexpr int kAbortCheckMs = 20;
 
 bool isAborted(const char* pAbort)
@@ -59,6 +60,45 @@ int pollOne(int fd, short events, int nMs, short& revents)
             nMs -= int(nElapsed);
         }
     }
+}
+
+// Waits up to nMs (-1: for ever) for events on fd, looking at the abort text every
+// kAbortCheckMs meanwhile. 1 when an event came (an error or hang-up included: the next call
+// on the socket reports it), 0 on time-out or abort, -1 when poll() itself fails.
+int waitFor(int fd, short events, int nMs, const char* pAbort)
+{
+    const uint64_t nStart = getTickMs();
+    for (;;) {
+        int nSliceMs = nMs;
+        if (nMs >= 0) {
+            const uint64_t nElapsed = getTickMs() - nStart;
+            if (nElapsed >= uint64_t(nMs))
+                return 0;
+            nSliceMs = int(uint64_t(nMs) - nElapsed);
+        }
+        if (pAbort && (nSliceMs < 0 || nSliceMs > kAbortCheckMs))
+            nSliceMs = kAbortCheckMs;
+        short revents = 0;
+        const int r = pollOne(fd, events, nSliceMs, revents);
+        if (r != 0)
+            return r > 0 ? 1 : -1;
+        if (isAborted(pAbort))
+            return 0;
+    }
+}
+
+// The socket's own receive or send time-out (SO_RCVTIMEO, SO_SNDTIMEO) in milliseconds,
+// rounded up; -1 when it has none (a blocking call waits for ever).
+int socketTimeoutMs(int fd, bool bSend)
+{
+    timeval value{};
+    socklen_t nLen = sizeof value;
+    if (getsockopt(fd, SOL_SOCKET, bSend ? SO_SNDTIMEO : SO_RCVTIMEO, &value, &nLen) != 0)
+        return -1;
+    const int64_t nMs = int64_t(value.tv_sec) * 1000 + (int64_t(value.tv_usec) + 999) / 1000;
+    if (nMs <= 0)
+        return -1;
+    return int(std::min<int64_t>(nMs, INT_MAX));
 }
 
 } // namespace
@@ -236,6 +276,13 @@ int CTcpSocket::transfer(bool bSend, char* pData, int nLen, int nTimeoutMs, cons
     if (sock < 0 || nLen < 0 || (!pData && nLen > 0))
         return -1;
 
+    // How long the transfer waits while nothing moves: -1 for ever, 0 not at all. Asked for
+    // one chunk, a blocking socket waits for it as its plain call would: up to the socket's
+    // own time-out, and then ends with nothing moved but the connection kept.
+    int nLimitMs = nTimeoutMs;
+    if (nTimeoutMs == 0 && !nonBlocking)
+        nLimitMs = socketTimeoutMs(sock, bSend);
+
     int nTotal = 0;
     bool bStalled = false;
     uint64_t nStallStart = 0;
@@ -245,15 +292,18 @@ int CTcpSocket::transfer(bool bSend, char* pData, int nLen, int nTimeoutMs, cons
 
         bool bNothingYet = false;
         if (bSend && nonBlocking && sendTimeoutMs > 0) {
-            const int r = waitReady(WaitWrite, unsigned(sendTimeoutMs));
+            const int r = waitFor(sock, POLLOUT, sendTimeoutMs, pAbort);
             if (r < 0)
                 break;
             bNothingYet = r == 0;
         }
         if (!bNothingYet) {
+            // The call itself never blocks, whatever the socket's mode: a blocking one would
+            // sleep in the kernel past the time-out and the abort text, which only the wait
+            // below looks at.
             const size_t nChunk = size_t(std::min(nLen - nTotal, bSend ? kSendChunk : kRecvChunk));
-            const ssize_t n = bSend ? ::send(sock, pData + nTotal, nChunk, MSG_NOSIGNAL)
-                                    : ::recv(sock, pData + nTotal, nChunk, 0);
+            const ssize_t n = bSend ? ::send(sock, pData + nTotal, nChunk, MSG_NOSIGNAL | MSG_DONTWAIT)
+                                    : ::recv(sock, pData + nTotal, nChunk, MSG_DONTWAIT);
             if (n > 0) {
                 nTotal += int(n);
                 if (nTimeoutMs == 0)
@@ -268,24 +318,27 @@ int CTcpSocket::transfer(bool bSend, char* pData, int nLen, int nTimeoutMs, cons
         }
 
         // Nothing moved yet: wait for the socket rather than give up on a live connection.
-        if (nTimeoutMs == 0)
+        if (isAborted(pAbort))
+            continue;
+        if (nLimitMs == 0)
             return nTotal;
         int nWaitMs = -1;
-        if (nTimeoutMs > 0) {
+        if (nLimitMs > 0) {
             const uint64_t nNow = getTickMs();
             if (!bStalled) {
                 bStalled = true;
                 nStallStart = nNow;
             }
             const uint64_t nElapsed = nNow - nStallStart;
-            if (nElapsed >= uint64_t(nTimeoutMs))
+            if (nElapsed >= uint64_t(nLimitMs)) {
+                if (nTimeoutMs == 0)
+                    return nTotal;
                 break;
-            nWaitMs = int(uint64_t(nTimeoutMs) - nElapsed);
+            }
+            nWaitMs = int(uint64_t(nLimitMs) - nElapsed);
         }
-        if (pAbort && (nWaitMs < 0 || nWaitMs > kAbortCheckMs))
-            nWaitMs = kAbortCheckMs;
-        short revents = 0;
-        pollOne(sock, bSend ? POLLOUT : POLLIN, nWaitMs, revents);
+        if (waitFor(sock, bSend ? POLLOUT : POLLIN, nWaitMs, pAbort) < 0)
+            break;
     }
     if (nTotal >= nLen)
         return nTotal;

@@ -45,12 +45,15 @@ public:
     int waitReady(int nFlags, unsigned nMs);
 
     // Move nLen bytes in chunks (sends of at most 8192, receives of at most 4096 bytes).
-    // nTimeoutMs 0: one chunk at most, and nothing moved yet gives 0. Positive: gives up,
-    // closing the socket, when the peer stalls (neither takes nor gives a byte) that long.
-    // Negative: waits for ever. A non-zero first character of pAbort (written by another
-    // thread with an atomic store, e.g. __atomic_store_n) ends the transfer before the next
-    // chunk, leaving the socket open. An error or a peer that closed the connection closes
-    // the socket. Result: the bytes moved, or -1 when none were.
+    // nTimeoutMs 0: one chunk at most; a non-blocking socket does not wait for it, a blocking
+    // one waits up to its own socket time-out (setRecvTimeout, setSendTimeout; none: for
+    // ever), and nothing moved gives 0. Positive: gives up, closing the socket, when the peer
+    // stalls (neither takes nor gives a byte) that long. Negative: waits for ever. A non-zero
+    // first character of pAbort (written by another thread with an atomic store, e.g.
+    // __atomic_store_n) ends the transfer before the next chunk, or within 20 ms while it
+    // waits, leaving the socket open. Both limits hold in blocking and non-blocking mode. An
+    // error or a peer that closed the connection closes the socket. Result: the bytes moved,
+    // or -1 when none were.
     int send(const void* pData, int nLen, int nTimeoutMs, const char* pAbort = nullptr);
     int recv(void* pBuf, int nLen, int nTimeoutMs, const char* pAbort = nullptr);
 

@@ -1,5 +1,6 @@
 #include "qhttpclient.h"
 
+#include "networkthreads.h"
 #include "tickclock.h"
 
 #include <QDebug>
@@ -302,8 +303,13 @@ QNetworkAccessManager* QHttpClient::networkManagerForThread()
 
 void QHttpClient::clearNetworkManagers()
 {
-    QMutexLocker lock(&g_managersMutex);
-    managers().clear();
+    {
+        QMutexLocker lock(&g_managersMutex);
+        managers().clear();
+    }
+    // Called at the end of the run: the managers' threads finish their exit before the
+    // process does (see NetworkThreads).
+    NetworkThreads::waitUntilGone();
 }
 
 void QHttpClient::onTimeout()

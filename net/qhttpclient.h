@@ -56,6 +56,7 @@ public:
     qint64 totalLength() const { return m_nTotalLength; }
 
     static QNetworkAccessManager* networkManagerForThread();
+    // Destroys every thread's manager and waits until their threads have left the process.
     static void clearNetworkManagers();
 
     // Conveniences kept for callers outside the main program.

@@ -5,6 +5,7 @@
 #include "cprocesslist.h"
 #include "cudpthread.h"
 #include "filereplacer.h"
+#include "networkthreads.h"
 #include "updatedatagram.h"
 #include "zip.h"
 #include "zipresponse.h"
@@ -89,6 +90,8 @@ MainWindow::MainWindow(int& argc, char** argv, int nWatchdogMs, int nStallMs)
 
 MainWindow::~MainWindow()
 {
+    // A run that never reached its end (no window) ends its network here.
+    endNetwork();
     delete m_pUdpThread;
     delete m_pFileReplacer;
     delete m_pConfDir;
@@ -386,6 +389,17 @@ void MainWindow::logError(const QString& text)
     m_log.appendLog(now(), strLine);
 }
 
+void MainWindow::endNetwork()
+{
+    // Each manager ends its thread and stays usable (a further request would start the
+    // thread again). Nothing the run waits for is left on them: a download still running at
+    // the end was abandoned first, and a check still unanswered is not waited for any more.
+    m_pCheckManager->clearConnectionCache();
+    m_pDownloadManager->clearConnectionCache();
+    if (!NetworkThreads::waitUntilGone())
+        qDebug() << "network threads still running at the end of the run";
+}
+
 void MainWindow::unpackUpdate()
 {
     const QString strZip = archivePath();
@@ -489,6 +503,7 @@ void MainWindow::finishUpdate(bool restart)
         for (const QString& strProgram : qAsConst(programs))
             QProcess::startDetached(m_strParentDir + QLatin1Char('/') + strProgram, QStringList());
     }
+    endNetwork();
     quit();
 }
 

@@ -100,6 +100,9 @@ private:
     // Ends a download still in progress when the run ends early; the partial archive goes.
     void abandonDownload();
     void logError(const QString& text);
+    // Ends the network managers' threads and waits until they have left the process, so
+    // that their exit handlers are done well before the process ends.
+    void endNetwork();
 
     CUdpThread* m_pUdpThread = nullptr;
     FileReplacer* m_pFileReplacer = nullptr;

@@ -1,3 +1,4 @@
+#include "networkthreads.h"
 #include "qhttpclient.h"
 #include "testca.h"
 #include "testenvironment.h"
@@ -125,6 +126,9 @@ private slots:
     void cleanupTestCase()
     {
         QHttpClient::clearNetworkManagers();
+        // Their threads have left the process, exit handlers and all, not merely ended their
+        // event loops.
+        QCOMPARE(NetworkThreads::count(), 0);
     }
 
     void getReportsOnceAndReleasesItself()

@@ -308,6 +308,13 @@ private slots:
         char buf[100];
         QCOMPARE(client.recv(buf, sizeof buf, 0), 10);
         QVERIFY(client.isOpen());
+        // Blocking with a socket time-out: waits that long for the chunk, then nothing moved.
+        QVERIFY(client.setRecvTimeout(200));
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(client.recv(buf, sizeof buf, 0), 0);
+        QVERIFY2(timer.elapsed() >= 190, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(client.isOpen());
         // Non-blocking and nothing there: nothing moved, and the connection stays.
         QVERIFY(client.setNonBlocking(true));
         QCOMPARE(client.recv(buf, sizeof buf, 0), 0);
@@ -516,6 +523,84 @@ private slots:
         latePeer.join();
         QCOMPARE(n, 4);
         QCOMPARE(QByteArray(buf, 4), QByteArray("late"));
+    }
+
+    // A socket left in its default blocking mode, without socket time-outs, over a peer that
+    // neither sends nor reads: the transfer's own time-out and the abort text still end it.
+    void blockingTransferKeepsItsLimits_data()
+    {
+        QTest::addColumn<bool>("send");
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<int>("abortAtMs"); // -1: the abort text stays empty
+        QTest::addColumn<bool>("staysOpen");
+        // Where the abort text is set, the time-out lies far beyond it, so that a late
+        // stopper thread on a busy machine cannot make the time-out win.
+        QTest::newRow("recv, time-out") << false << 500 << -1 << false;
+        QTest::newRow("recv, abort text before the time-out") << false << 4000 << 300 << true;
+        QTest::newRow("recv, abort text, no time-out") << false << -1 << 300 << true;
+        QTest::newRow("recv, one chunk, abort text") << false << 0 << 300 << true;
+        QTest::newRow("send, time-out") << true << 500 << -1 << false;
+        QTest::newRow("send, abort text before the time-out") << true << 4000 << 300 << true;
+        QTest::newRow("send, abort text, no time-out") << true << -1 << 300 << true;
+    }
+
+    void blockingTransferKeepsItsLimits()
+    {
+        QFETCH(bool, send);
+        QFETCH(int, timeoutMs);
+        QFETCH(int, abortAtMs);
+        QFETCH(bool, staysOpen);
+
+        CTcpSocket client, peer;
+        QVERIFY(makePair(client, peer));
+        QVERIFY(!client.nonBlocking);
+        QVERIFY(!(fcntl(client.sock, F_GETFL) & O_NONBLOCK));
+        const int fd = client.sock;
+        setBuffers(fd, 4096, 0);
+        setBuffers(peer.sock, 0, 4096);
+        const QByteArray data = pattern(4 << 20);
+        QByteArray buffer(100, '\0');
+
+        char szAbort[2] = "";
+        std::atomic<bool> bDone{false};
+        int nResult = 0;
+        QElapsedTimer timer;
+        timer.start();
+        std::thread transfer([&] {
+            nResult = send ? client.send(data.constData(), data.size(), timeoutMs, szAbort)
+                           : client.recv(buffer.data(), buffer.size(), timeoutMs, szAbort);
+            bDone = true;
+        });
+        while (!bDone && timer.elapsed() < 8000) {
+            if (abortAtMs >= 0 && timer.elapsed() >= abortAtMs && !szAbort[0])
+                __atomic_store_n(&szAbort[0], 'x', __ATOMIC_RELEASE);
+            QThread::msleep(5);
+        }
+        const qint64 nElapsed = timer.elapsed();
+        // A transfer that ignored its limits is freed here, so that the test fails rather
+        // than hangs.
+        if (!bDone)
+            ::shutdown(fd, SHUT_RDWR);
+        transfer.join();
+
+        QVERIFY2(nElapsed < 8000, "the transfer ignored its time-out and its abort text");
+        QVERIFY2(nElapsed >= (abortAtMs >= 0 ? abortAtMs : timeoutMs) - 10,
+                 qPrintable(QString::number(nElapsed)));
+        if (send) {
+            // The buffers took the first chunks before the peer's window closed.
+            QVERIFY2(nResult > 0 && nResult < data.size(), qPrintable(QString::number(nResult)));
+        } else {
+            QCOMPARE(nResult, -1);
+        }
+        QCOMPARE(client.isOpen(), staysOpen);
+        if (staysOpen) {
+            // Still the same blocking connection, and it still carries data.
+            QVERIFY(!(fcntl(client.sock, F_GETFL) & O_NONBLOCK));
+            QCOMPARE(peer.send("ok", 2, 1000), 2);
+            char szOk[2];
+            QCOMPARE(client.recv(szOk, 2, 1000), 2);
+            QCOMPARE(QByteArray(szOk, 2), QByteArray("ok"));
+        }
     }
 
     void sendFile_data()

@@ -1,5 +1,7 @@
 #include "cinstancelock.h"
 #include "mainwindow.h"
+#include "networkthreads.h"
+#include "testca.h"
 #include "testenvironment.h"
 #include "testhttpserver.h"
 
@@ -48,11 +50,12 @@ class TestMainWindow : public QObject
     TestHttpServer m_server;
     QUdpSocket m_mainProgram; // the main program's end of the update channel
 
-    void writeConfiguration(bool silent)
+    void writeConfiguration(bool silent, const TestHttpServer* pServer = nullptr)
     {
+        const TestHttpServer& server = pServer ? *pServer : m_server;
         QFile file(QCoreApplication::applicationDirPath() + "/Update.conf");
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("{\"version\":3,\"name\":\"n\",\"url\":\"" + m_server.url("/check").toString().toUtf8()
+        file.write("{\"version\":3,\"name\":\"n\",\"url\":\"" + server.url("/check").toString().toUtf8()
                    + "\",\"silent\":" + (silent ? "1" : "0") + ",\"startTime\":0,\"device\":\"\"}");
     }
 
@@ -63,6 +66,9 @@ private slots:
         QVERIFY(m_server.listen());
         QVERIFY(m_mainProgram.bind(QHostAddress::LocalHost, 19682));
         qInstallMessageHandler(collectMessage);
+        // The constructor's check fails once the event loop runs; that end of its run must
+        // not come in the middle of a test's run.
+        QTRY_VERIFY_WITH_TIMEOUT(hasMessage("Error:"), 10000);
     }
 
     void progress_data()
@@ -159,6 +165,52 @@ private slots:
         QCOMPARE(signalled, shown);
         // At the end Qt reports what arrived as the total.
         QCOMPARE(m_app.progress(), 100ll);
+    }
+
+    // The run's end ends the network managers' threads and waits until they have left the
+    // process: a thread whose exit handlers (OpenSSL's release of its per-thread state) still
+    // ran when the process exits would race the process's own clean-up.
+    void networkThreadsEndWithTheRun_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<bool>("download");
+        QTest::newRow("check only") << false << false;
+        QTest::newRow("check only, TLS") << true << false;
+        QTest::newRow("check and download, TLS") << true << true;
+    }
+
+    void networkThreadsEndWithTheRun()
+    {
+        QFETCH(bool, tls);
+        QFETCH(bool, download);
+        TestCa ca;
+        QVERIFY2(ca.isValid(), qPrintable(ca.errorString()));
+        ca.trustInProcess();
+        TestHttpServer tlsServer(&ca);
+        QVERIFY(tlsServer.listen());
+        TestHttpServer& server = tls ? tlsServer : m_server;
+        {
+            QMutexLocker lock(&g_messagesMutex);
+            g_messages.clear();
+        }
+        server.clearLog();
+        writeConfiguration(true, &server);
+        // The answer comes late, so that the check's thread is seen while it waits. With a
+        // download, a wrong hash ends the run after it.
+        HttpResponse check = HttpResponse::json(
+            "{\"name\":\"n\",\"version\":" + QByteArray(download ? "4" : "3") + ",\"hash\":1,\"url\":\""
+            + server.url("/a.zip").toString().toUtf8() + "\"}");
+        check.delayMs = 300;
+        server.route("/check", check);
+        server.route("/a.zip", HttpResponse::text(200, QByteArray(100000, 'a'), "application/zip"));
+
+        m_app.loadConfigAndCheck();
+        QTRY_VERIFY_WITH_TIMEOUT(NetworkThreads::count() > 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(hasMessage(download ? "hash error:" : "不需要更新关闭update"), 10000);
+        // The run has ended (the message and the end come in one go): its network threads are
+        // gone, not merely told to end.
+        QCOMPARE(NetworkThreads::count(), 0);
+        QCOMPARE(server.requestCount(), download ? 2 : 1);
     }
 };
 

@@ -741,8 +741,9 @@ private slots:
         installation.write("Updater/Update.conf", config);
 
         const RunResult result = run(installation);
-        QVERIFY(result.finished);
-        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.finished, qPrintable(result.output));
+        // A sanitizer's report at the process end shows in the output and the exit code.
+        QVERIFY2(result.exitCode == 0, qPrintable(result.output));
         QCOMPARE(tls.requestCount(), 2);
         QVERIFY(!installation.exists("Updater/update.zip"));
         QCOMPARE(logEntries(installation.read("Updater/Updatalog.txt")), handOverLog(installation));

@@ -247,8 +247,8 @@ QQuickItem* MainWindowTest::paramField(int nRow)
     QQuickItem* pGrid = frameItem(QStringLiteral("propertyPage/propertyGrid"));
     if (!pGrid || nRow < 0 || nRow >= manager()->paramCount())
         return nullptr;
-    // GridView.Contain
-    QMetaObject::invokeMethod(pGrid, "positionViewAtIndex", Q_ARG(int, nRow), Q_ARG(int, 4));
+    // The least scroll that shows the row whole.
+    QMetaObject::invokeMethod(pGrid, "positionViewAtIndex", Q_ARG(QVariant, nRow), Q_ARG(QVariant, 4));
     driver().waitFrame();
     return frameItem(QStringLiteral("propertyPage/field_%1").arg(nRow));
 }

@@ -228,7 +228,8 @@ Rectangle {
                             readonly property int row: index
                             readonly property string label: propName
                             readonly property bool readOnly: propReadOnly
-                            readonly property string special: root.specialLabels.hasOwnProperty(propName) ? root.specialLabels[propName] : ""
+                            readonly property string special: root.specialLabels.hasOwnProperty(propName)
+                                                                  ? root.specialLabels[propName] : ""
                             readonly property bool isNameRow: label === qsTr("模板名称:") || label === qsTr("包房名称:")
                             readonly property bool isPassword: root.passwordLabels.indexOf(label) >= 0
                             readonly property bool stbPage: manager.isStbModule
@@ -243,7 +244,8 @@ Rectangle {
                             readonly property real frameLeft: frame.x
                             // A read-only set-top box value "a|b" (hardware address and product model) shows b
                             // at the right; the address and power-off values are "|"-joined fields of their own.
-                            readonly property bool splitValue: stbPage && readOnly && special === "" && propValue.indexOf("|") >= 0
+                            readonly property bool splitValue: stbPage && readOnly && special === ""
+                                                                     && propValue.indexOf("|") >= 0
 
                             // The press that started the click lands on the value's right end, or the value
                             // already had the focus: the click opens the list or the dialog.
@@ -264,8 +266,9 @@ Rectangle {
                             readonly property bool overflows: overflow > 0
                             readonly property real valueGrow: Math.max(0, shownValue.contentHeight - oneLine.contentHeight)
                             readonly property real labelGrow: Math.max(0, labelText.contentHeight - lineFrameHeight)
-                            readonly property real commentGrow: commentText.visible && commentText.lineCount > 1
-                                                                ? commentText.contentHeight * (commentText.lineCount - 1) / commentText.lineCount : 0
+                            readonly property real commentGrow: commentText.text === "" ? 0
+                                               : commentText.contentHeight * (commentText.lineCount - 1)
+                                                 / commentText.lineCount
                             // What a person hovering the value reads.
                             readonly property string wholeValue: usesEditor ? editor.displayText : valueText.text
 
@@ -275,7 +278,8 @@ Rectangle {
                                 case "songs":
                                     // The dialog lists the stored songs once the cloud has named them.
                                     manager.querySongBySongId(strValue)
-                                    return strValue === "" ? qsTr("未设置") : root.defaultSongsText(manager.defaultSongCount(strValue))
+                                    return strValue === "" ? qsTr("未设置")
+                                                           : root.defaultSongsText(manager.defaultSongCount(strValue))
                                 case "poweroff":
                                     return manager.autoPoweroffStatus(strValue) === 0 ? qsTr("未开启") : qsTr("已开启")
                                 case "address":
@@ -317,7 +321,8 @@ Rectangle {
                             // text input dialog. The rows whose text only describes the value store through
                             // their dialogs.
                             function valueChanged(strText) {
-                                if (!ready || readOnly || special === "songs" || special === "poweroff" || special === "address")
+                                if (!ready || readOnly || special === "songs" || special === "poweroff"
+                                        || special === "address")
                                     return
                                 manager.setTemplateProperty(label, strText)
                             }

@@ -779,7 +779,10 @@ Rectangle {
 
                 Accessible.role: Accessible.ListItem
                 Accessible.name: caption
-                Accessible.description: commentText.text
+                // Everything the row shows under its name: the address (or state) and the
+                // box's software version.
+                Accessible.description: [commentText.text, versionText.text].filter(function(s) { return s !== "" })
+                                                                              .join(" ")
                 Accessible.selectable: true
                 Accessible.selected: row.ListView.isCurrentItem
                 Accessible.onPressAction: select()

@@ -342,6 +342,16 @@ private slots:
         QCOMPARE(manager()->templateCount(), 2);
         for (int i = 0; i < 2; ++i)
             QVERIFY(manager()->templateAt(i).strName != strRemoved);
+        // What the list no longer draws, a screen reader no longer finds.
+        {
+            AccessibleWalker walker(window());
+            QVERIFY2(!walker.find(strRemoved, QAccessible::ListItem).isValid(), qPrintable(walker.dump()));
+            QCOMPARE(walker.find(QStringLiteral("模板列表"), QAccessible::List).isValid(), true);
+            int nRows = 0;
+            for (const AccessibleElement& element : walker.findAll(QAccessible::ListItem))
+                nRows += element.bShown && element.strPath.contains(QStringLiteral("List \"模板列表\" > "));
+            QCOMPARE(nRows, 2);
+        }
         QCOMPARE(manager()->curRoom(), selected);
         QCOMPARE(manager()->templateAt(selected).strName, selectedName);
         QCOMPARE(frameItem(QStringLiteral("templateList"))->property("currentIndex").toInt(), selected);

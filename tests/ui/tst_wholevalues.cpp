@@ -374,6 +374,24 @@ private slots:
         QVERIFY(!driver().screenshot(QStringLiteral("inactive input")).isEmpty());
     }
 
+    // The grid scrolls by its lines: a movement ends with a line at the top.
+    void gridScrollsByRows()
+    {
+        QVERIFY(openModule(kController));
+        QVERIFY(chooseGroup(1));
+        QQuickItem* pGrid = grid();
+        QVERIFY(driver().drag(paramPart(6, QStringLiteral("label")), QPointF(0, -D(130)), 8));
+        QTRY_VERIFY(!pGrid->property("moving").toBool());
+        settle(300);
+        const qreal dTop = pGrid->property("contentY").toReal();
+        QVERIFY(dTop > 0);
+        QVERIFY(dTop < pGrid->property("contentHeight").toReal() - pGrid->height());
+        bool bAligned = false;
+        for (int nRow = 0; nRow < manager()->paramCount(); ++nRow)
+            bAligned = bAligned || qAbs(field(nRow)->parentItem()->y() - dTop) < 0.5;
+        QVERIFY2(bAligned, qPrintable(QString::number(dTop)));
+    }
+
     // A value wider than its cell is read whole by a screen reader (its name, description or
     // value) and shows whole while the pointer rests on it.
     void longValueReachable_data()

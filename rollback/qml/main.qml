@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import QtQuick.Window 2.15
 
 // Quillane's dialog: asks before the one-way rollback, and names the files that could not
 // be put back.
@@ -20,10 +21,14 @@ ApplicationWindow {
             minimumHeight = height
             maximumHeight = height
         }
+        // Centred on the screen it opens on.
+        x = Screen.virtualX + (Screen.width - width) / 2
+        y = Screen.virtualY + (Screen.height - height) / 2
         mainwindow.replaceSuccessChanged.connect(function() { Qt.quit() })
     }
 
     Item {
+        id: questionPage
         objectName: "questionPage"
         anchors.fill: parent
         visible: !wndFallback.showFailures
@@ -62,6 +67,7 @@ ApplicationWindow {
             spacing: 30
 
             TextButton {
+                id: cancelButton
                 objectName: "cancelButton"
                 title: qsTr("取消")
                 onClicked: {
@@ -71,6 +77,7 @@ ApplicationWindow {
             }
 
             TextButton {
+                id: okButton
                 objectName: "okButton"
                 title: qsTr("确定")
                 defaultBtn: true
@@ -84,9 +91,22 @@ ApplicationWindow {
                 }
             }
         }
+
+        // "确定" is the default button: Return presses it; Escape presses "取消".
+        Shortcut {
+            sequences: ["Return", "Enter"]
+            enabled: questionPage.visible
+            onActivated: okButton.clicked()
+        }
+        Shortcut {
+            sequence: "Escape"
+            enabled: questionPage.visible
+            onActivated: cancelButton.clicked()
+        }
     }
 
     Item {
+        id: failurePage
         objectName: "failurePage"
         anchors.fill: parent
         visible: wndFallback.showFailures
@@ -131,6 +151,13 @@ ApplicationWindow {
             title: qsTr("关闭")
             defaultBtn: true
             onClicked: Qt.quit()
+        }
+
+        // "关闭", the only button, answers Return and Escape alike.
+        Shortcut {
+            sequences: ["Return", "Enter", "Escape"]
+            enabled: failurePage.visible
+            onActivated: Qt.quit()
         }
     }
 }

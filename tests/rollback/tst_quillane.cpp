@@ -8,6 +8,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QtTest>
 
 #include <csignal>
@@ -172,6 +173,46 @@ private slots:
         screenshot("quillane_question");
     }
 
+    // The dialog opens centred on its screen.
+    void centredOnTheScreen()
+    {
+        load();
+        const QRect screen = m_pWindow->screen()->geometry();
+        const QRect window = m_pWindow->geometry();
+        QVERIFY2(qAbs(window.center().x() - screen.center().x()) <= 1 && qAbs(window.center().y() - screen.center().y()) <= 1,
+                 qPrintable(QStringLiteral("window at %1,%2 %3x%4 on a screen of %5x%6")
+                                .arg(window.x()).arg(window.y()).arg(window.width()).arg(window.height())
+                                .arg(screen.width()).arg(screen.height())));
+    }
+
+    // "确定" is the default button: Return (or Enter) presses it and the rollback runs;
+    // Escape presses "取消" and nothing changes.
+    void keys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("rolledBack");
+        QTest::newRow("Return") << int(Qt::Key_Return) << true;
+        QTest::newRow("Enter") << int(Qt::Key_Enter) << true;
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << false;
+    }
+
+    void keys()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, rolledBack);
+        write(install("Zentrovia"), "version 4");
+        write(updater("Zentrovia-old"), "version 3");
+        load();
+        m_pWindow->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_pWindow));
+        QSignalSpy quit(m_pEngine.get(), &QQmlEngine::quit);
+        QTest::keyClick(m_pWindow, Qt::Key(key));
+        QCOMPARE(quit.count(), 1);
+        QVERIFY(!m_pWindow->isVisible());
+        QCOMPARE(TestFiles::read(install("Zentrovia")), rolledBack ? QByteArray("version 3") : QByteArray("version 4"));
+        QCOMPARE(QFile::exists(updater("Zentrovia-old")), !rolledBack);
+    }
+
     void cancelChangesNothing()
     {
         write(install("Zentrovia"), "new");
@@ -233,6 +274,21 @@ private slots:
         screenshot("quillane_failures");
 
         click(item("closeButton"));
+        QCOMPARE(quit.count(), 1);
+    }
+
+    // The list of files that stayed closes with Return or Escape, as with "关闭".
+    void failuresCloseWithTheKeyboard()
+    {
+        write(updater("libgone.so-old"), "no installed counterpart");
+        load();
+        m_pWindow->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_pWindow));
+        QSignalSpy quit(m_pEngine.get(), &QQmlEngine::quit);
+        QTest::keyClick(m_pWindow, Qt::Key_Return);
+        QVERIFY(item("failurePage")->isVisible());
+        QCOMPARE(quit.count(), 0);
+        QTest::keyClick(m_pWindow, Qt::Key_Escape);
         QCOMPARE(quit.count(), 1);
     }
 

@@ -247,8 +247,12 @@ QQuickItem* MainWindowTest::paramField(int nRow)
     QQuickItem* pGrid = frameItem(QStringLiteral("propertyPage/propertyGrid"));
     if (!pGrid || nRow < 0 || nRow >= manager()->paramCount())
         return nullptr;
-    // GridView.Contain
-    QMetaObject::invokeMethod(pGrid, "positionViewAtIndex", Q_ARG(int, nRow), Q_ARG(int, 4));
+    // The least scroll that shows the row whole (a view's "Contain"); the page's own grid
+    // takes its arguments as QML does.
+    if (pGrid->metaObject()->indexOfMethod("positionViewAtIndex(int,int)") >= 0)
+        QMetaObject::invokeMethod(pGrid, "positionViewAtIndex", Q_ARG(int, nRow), Q_ARG(int, 4));
+    else
+        QMetaObject::invokeMethod(pGrid, "positionViewAtIndex", Q_ARG(QVariant, nRow), Q_ARG(QVariant, 4));
     driver().waitFrame();
     return frameItem(QStringLiteral("propertyPage/field_%1").arg(nRow));
 }

@@ -170,6 +170,61 @@ private slots:
         QCOMPARE(text(QStringLiteral("accountInput")), QString());
     }
 
+    // Tab walks forward through the inputs, the remember box and the login button, and
+    // Shift+Tab back; an input never takes a tab character. Space on the box toggles it,
+    // Return or Space on the button logs in.
+    void tabOrder()
+    {
+        typeInto(QStringLiteral("userInput"), QStringLiteral("admin"));
+        typeInto(QStringLiteral("passwordInput"), QStringLiteral("zentro-demo"));
+        typeInto(QStringLiteral("accountInput"), QStringLiteral("623045905"));
+        QVERIFY(driver().click(QStringLiteral("inputDialog/userInput/input")));
+        QVERIFY(hasFocus(QStringLiteral("userInput")));
+
+        const QStringList order = {QStringLiteral("inputDialog/userInput/input"),
+                                   QStringLiteral("inputDialog/passwordInput/input"),
+                                   QStringLiteral("inputDialog/accountInput/input"),
+                                   QStringLiteral("inputDialog/rememberBox"), QStringLiteral("inputDialog/loginButton")};
+        auto focused = [&]() -> QString {
+            for (const QString& strPath : order) {
+                if (frameItem(strPath)->hasActiveFocus())
+                    return strPath;
+            }
+            QQuickItem* pFocus = window()->activeFocusItem();
+            return pFocus ? QStringLiteral("(%1)").arg(pFocus->objectName()) : QStringLiteral("(none)");
+        };
+        for (int i = 1; i <= order.size(); ++i) {
+            driver().keyClick(Qt::Key_Tab);
+            QCOMPARE(text(QStringLiteral("userInput")), QStringLiteral("admin"));
+            QCOMPARE(focused(), order.at(i % order.size()));
+        }
+        for (int i = order.size() - 1; i >= 0; --i) {
+            driver().keyClick(Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(focused(), order.at(i));
+        }
+        QCOMPARE(text(QStringLiteral("userInput")), QStringLiteral("admin"));
+        QCOMPARE(text(QStringLiteral("passwordInput")), QStringLiteral("zentro-demo"));
+        QCOMPARE(text(QStringLiteral("accountInput")), QStringLiteral("623045905"));
+
+        // The remember box takes Space; the button Return.
+        const bool bRecord = manager()->record();
+        driver().keyClick(Qt::Key_Backtab, Qt::ShiftModifier);
+        driver().keyClick(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focused(), order.at(3));
+        driver().keyClick(Qt::Key_Space);
+        QCOMPARE(manager()->record(), !bRecord);
+        driver().keyClick(Qt::Key_Space);
+        QCOMPARE(manager()->record(), bRecord);
+        driver().keyClick(Qt::Key_Tab);
+        QCOMPARE(focused(), order.at(4));
+        QCOMPARE(loginRequests(), 0);
+        driver().keyClick(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!manager()->loginAgain(), 10000);
+        QCOMPARE(loginRequests(), 1);
+        settle(300);
+        logout();
+    }
+
     // A refused login keeps the page and shows the cloud's reason.
     void refusedLogin()
     {

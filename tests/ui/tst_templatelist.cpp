@@ -177,6 +177,30 @@ private slots:
         QTRY_COMPARE(manager()->curRoom(), 1);
     }
 
+    // A box row reads as it shows: its name, and under it the address (or its state) and the
+    // box's software version.
+    void boxRowsReadTheirVersions()
+    {
+        QVERIFY(openModule(kBox));
+        AccessibleWalker walker(window());
+        int nVersions = 0;
+        for (int i = 0; i < manager()->templateCount(); ++i) {
+            const Template& box = manager()->templateAt(i);
+            const AccessibleElement element = walker.find(box.strName, QAccessible::ListItem);
+            if (!element.isValid())
+                continue; // scrolled out of the list
+            const QString strVersion = box.strComment.section(QLatin1Char('|'), 1, 1);
+            const QString strAddress = box.firstCommentField();
+            QVERIFY2(element.strDescription.contains(strAddress), qPrintable(element.strDescription));
+            QVERIFY2(element.strDescription.contains(strVersion), qPrintable(box.strName + ": " + element.strDescription));
+            if (!strVersion.isEmpty()) {
+                QCOMPARE(element.strDescription, strAddress + QLatin1Char(' ') + strVersion);
+                ++nVersions;
+            }
+        }
+        QVERIFY(nVersions >= 5);
+    }
+
     // The row icons: the disk size picks the set-top box image, else the module's tile image.
     void rowIcons()
     {
@@ -318,6 +342,16 @@ private slots:
         QCOMPARE(manager()->templateCount(), 2);
         for (int i = 0; i < 2; ++i)
             QVERIFY(manager()->templateAt(i).strName != strRemoved);
+        // What the list no longer draws, a screen reader no longer finds.
+        {
+            AccessibleWalker walker(window());
+            QVERIFY2(!walker.find(strRemoved, QAccessible::ListItem).isValid(), qPrintable(walker.dump()));
+            QCOMPARE(walker.find(QStringLiteral("模板列表"), QAccessible::List).isValid(), true);
+            int nRows = 0;
+            for (const AccessibleElement& element : walker.findAll(QAccessible::ListItem))
+                nRows += element.bShown && element.strPath.contains(QStringLiteral("List \"模板列表\" > "));
+            QCOMPARE(nRows, 2);
+        }
         QCOMPARE(manager()->curRoom(), selected);
         QCOMPARE(manager()->templateAt(selected).strName, selectedName);
         QCOMPARE(frameItem(QStringLiteral("templateList"))->property("currentIndex").toInt(), selected);

@@ -623,6 +623,46 @@ private slots:
         QVERIFY(isShown(QStringLiteral("rectConfigureArea")));
     }
 
+    // A song row reads as it shows: its name, then the version in its box and the singer, in
+    // the list of default songs and in search results.
+    void songRowsReadTheirVersions()
+    {
+        const QString strLoaded = selectDefaultSongsRow();
+        loadDefaultSongs(strLoaded, 5);
+        showDialog(kSongs);
+        QTRY_COMPARE(driver().property(QStringLiteral("dlgSetDefaultSongs/songList"), "count").toInt(), 5);
+        for (bool bSearch : {false, true}) {
+            if (bSearch) {
+                QVERIFY(driver().click(QStringLiteral("dlgSetDefaultSongs/addSongs")));
+                settle(300);
+                search(QStringLiteral("周杰伦"));
+                QTRY_COMPARE(manager()->songCount(), 4);
+                settle(100);
+            }
+            AccessibleWalker walker(window());
+            int nVersions = 0;
+            for (int i = 0; i < manager()->songCount(); ++i) {
+                const SongInfo& song = manager()->songAt(unsigned(i));
+                const QString strName = (bSearch ? QString() : QStringLiteral("%1.").arg(i + 1)) + song.songName;
+                const AccessibleElement element = walker.find(strName, QAccessible::ListItem);
+                QVERIFY2(element.isValid(), qPrintable(strName));
+                QVERIFY2(element.strDescription.contains(song.singerName), qPrintable(element.strDescription));
+                // The version as the row's box shows it ("MTV" shows as "MV").
+                const QString strVersion =
+                    driver().property(QStringLiteral("dlgSetDefaultSongs/song_%1/versionText").arg(i), "text").toString();
+                if (!strVersion.isEmpty()) {
+                    QCOMPARE(element.strDescription, strVersion + QLatin1Char(' ') + song.singerName);
+                    ++nVersions;
+                }
+            }
+            QVERIFY(nVersions > 0);
+        }
+        driver().keyClick(Qt::Key_Escape);
+        settle(300);
+        driver().keyClick(Qt::Key_Escape);
+        waitHidden();
+    }
+
     // Without any confirm the loaded list is what a cancellation returns to.
     void defaultSongsCancelRestoresLoaded()
     {

@@ -18,6 +18,10 @@ FocusScope {
     readonly property string caption: textTemp.trim() !== "" ? textTemp.trim() : tipText
     // Name of the clear image for screen readers.
     property string clearName: qsTr("清除")
+    // Where Tab and Shift+Tab move the keyboard; when unset, to the next (or previous) item
+    // of the window's focus chain.
+    property Item nextItem: null
+    property Item previousItem: null
 
     // Return or Enter in the input.
     signal accepted()
@@ -34,6 +38,14 @@ FocusScope {
     function clear() {
         input.text = ""
         input.forceActiveFocus()
+    }
+
+    function moveFocus(bForward) {
+        var target = bForward ? nextItem : previousItem
+        if (!target)
+            target = root.nextItemInFocusChain(bForward)
+        if (target && target !== root)
+            target.forceActiveFocus(bForward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
     }
 
     function copyAll() {
@@ -109,6 +121,9 @@ FocusScope {
             clip: true
             focus: true
             onAccepted: root.accepted()
+            // A one-line input never takes a tab: the keys move the keyboard on.
+            Keys.onTabPressed: root.moveFocus(true)
+            Keys.onBacktabPressed: root.moveFocus(false)
 
             Accessible.ignored: frame.isPassword
             Accessible.role: Accessible.EditableText

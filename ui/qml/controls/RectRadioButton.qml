@@ -43,15 +43,31 @@ Item {
         text: root.btnName
     }
 
+    // Shows where the keyboard is.
+    Rectangle {
+        objectName: "focusFrame"
+        anchors.fill: parent
+        anchors.margins: -_D(3)
+        radius: _D(3)
+        color: "transparent"
+        border.width: 1
+        border.color: "#478be7"
+        visible: root.activeFocus
+    }
+
     MouseArea {
         anchors.fill: parent
         onClicked: root.toggle()
     }
 
+    Keys.onSpacePressed: root.toggle()
+
     Accessible.role: Accessible.CheckBox
     Accessible.name: btnName
     Accessible.checkable: true
     Accessible.checked: bChecked
+    Accessible.focusable: true
+    Accessible.focused: activeFocus
     Accessible.onPressAction: root.toggle()
     Accessible.onToggleAction: root.toggle()
 }

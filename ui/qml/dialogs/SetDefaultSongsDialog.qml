@@ -356,6 +356,7 @@ Rectangle {
 
                     Text {
                         id: versionText
+                        objectName: "versionText"
                         anchors.fill: parent
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
@@ -411,7 +412,8 @@ Rectangle {
 
                 Accessible.role: Accessible.ListItem
                 Accessible.name: strName
-                Accessible.description: singerName
+                // What the row shows beside the name, in its order: the version and the singer.
+                Accessible.description: [songVersion, singerName].filter(function(s) { return s !== "" }).join(" ")
                 Accessible.selectable: true
                 Accessible.selected: bCurrent
                 Accessible.onPressAction: select()

@@ -477,6 +477,9 @@ Rectangle {
                 property real pressFaceX: 0
                 // The last press moved the face or the pointer: its release is no click.
                 property bool dragged: false
+                // Kept by the list for reuse. The list only stops drawing such a row, which
+                // would leave it, with its name, in what a screen reader reads.
+                property bool pooled: false
 
                 function revealEnd() {
                     return manager.isAdvancedUser ? lastEdge : firstEdge
@@ -549,11 +552,12 @@ Rectangle {
 
                 width: list.width
                 height: shown ? _D(65) : 0
-                visible: shown
+                visible: shown && !pooled
 
                 Component.onCompleted: root.ifLock = lockImage
                 // A reused row starts closed, as a new one does.
                 ListView.onReused: {
+                    pooled = false
                     dragTimer.stop()
                     faceShow.stop()
                     faceHide.stop()
@@ -562,6 +566,7 @@ Rectangle {
                     root.ifLock = lockImage
                 }
                 ListView.onPooled: {
+                    pooled = true
                     if (root.animId === faceHide)
                         root.animId = null
                 }
@@ -779,7 +784,10 @@ Rectangle {
 
                 Accessible.role: Accessible.ListItem
                 Accessible.name: caption
-                Accessible.description: commentText.text
+                // Everything the row shows under its name: the address (or state) and the
+                // box's software version.
+                Accessible.description: [commentText.text, versionText.text].filter(function(s) { return s !== "" })
+                                                                              .join(" ")
                 Accessible.selectable: true
                 Accessible.selected: row.ListView.isCurrentItem
                 Accessible.onPressAction: select()

@@ -112,6 +112,8 @@ FocusScope {
             focus: true
             textTemp: qsTr("用户名  ") + manager.emptyString
             tipText: qsTr("请输入用户名") + manager.emptyString
+            nextItem: passwordInput
+            previousItem: loginButton
             onAccepted: passwordInput.forceActiveFocus()
         }
 
@@ -124,6 +126,8 @@ FocusScope {
             labelWidth: userInput.labelWidth
             textTemp: qsTr("密码  ") + manager.emptyString
             tipText: qsTr("请输入密码") + manager.emptyString
+            nextItem: accountInput
+            previousItem: userInput
             onAccepted: accountInput.forceActiveFocus()
         }
 
@@ -137,6 +141,8 @@ FocusScope {
             inputHints: Qt.ImhPreferNumbers
             textTemp: qsTr("云账号  ") + manager.emptyString
             tipText: qsTr("请输入云账号/MAC地址") + manager.emptyString
+            nextItem: rememberBox
+            previousItem: passwordInput
             onAccepted: {
                 if (userInput.textInput === "")
                     userInput.forceActiveFocus()
@@ -158,6 +164,8 @@ FocusScope {
                 btnName: qsTr("记住密码") + manager.emptyString
                 bChecked: manager.record
                 onBCheckedChanged: manager.record = bChecked
+                KeyNavigation.tab: loginButton
+                KeyNavigation.backtab: accountInput
             }
 
             Text {
@@ -189,6 +197,15 @@ FocusScope {
             height: _D(50)
             radius: _D(4)
             color: loginArea.pressed ? "#1281b3" : "#169bd5"
+            // Shows where the keyboard is.
+            border.width: activeFocus ? 2 : 0
+            border.color: "#0b5f87"
+
+            KeyNavigation.tab: userInput
+            KeyNavigation.backtab: rememberBox
+            Keys.onReturnPressed: root.login()
+            Keys.onEnterPressed: root.login()
+            Keys.onSpacePressed: root.login()
 
             Text {
                 anchors.centerIn: parent
@@ -206,6 +223,8 @@ FocusScope {
 
             Accessible.role: Accessible.Button
             Accessible.name: qsTr("登录") + manager.emptyString
+            Accessible.focusable: true
+            Accessible.focused: activeFocus
             Accessible.onPressAction: root.login()
         }
     }

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
 import vod.zoqua.CModel 1.0
 
 // The parameter grid of the selected group: free text is typed in place, a choice is picked
@@ -44,6 +45,21 @@ Rectangle {
         copyIcon.visible = false
     }
 
+    // A value wider than its cell shows whole above its row while the pointer rests on it.
+    function hoverValue(field, bHovered) {
+        if (!bHovered || !field.overflows || field.wholeValue === "") {
+            if (valueTip.field === field)
+                valueTip.close()
+            return
+        }
+        var p = field.mapToItem(root, field.frameLeft, field.frameTop)
+        valueTip.field = field
+        valueTip.text = field.wholeValue
+        valueTip.x = Math.max(0, Math.min(p.x, root.width - valueTip.width))
+        valueTip.y = p.y - valueTip.height - _D(4)
+        valueTip.open()
+    }
+
     // The copy icon sits beside the row it acts on, at the height of its frame.
     function placeCopyIcon() {
         var field = copyIcon.attachItem
@@ -76,433 +92,600 @@ Rectangle {
     onWidthChanged: properties.setGridWidth(width)
     Component.onCompleted: properties.setGridWidth(width)
 
-    GridView {
+    // The grid: cells of the group's width, filled left to right, scrolling by rows. A row
+    // whose label, value or comment needs more than one line grows, and its line of the
+    // grid with it, so that no text is cut.
+    Flickable {
         id: grid
         objectName: "propertyGrid"
+
+        readonly property real cellWidth: Math.max(1, properties.gridCellWidth)
+        readonly property real cellHeight: _D(50)
+        readonly property alias count: cells.count
+        // The row whose editor or value text has the focus.
+        property int currentIndex: -1
+        // What every cell of the group takes from the room the grid leaves free at its right,
+        // so that values wider than their cells fit without breaking; the columns stay
+        // aligned and as many.
+        property real spread: 0
+        // What a row leaves free at the grid's right edge: room for the copy icon on the
+        // set-top box page, a margin elsewhere.
+        readonly property real rightRoom: manager.isStbModule ? _D(8) + copyIcon.width + _D(4) : _D(20)
+
+        function requestSpread() {
+            Qt.callLater(grid.updateSpread)
+        }
+
+        function updateSpread() {
+            var fNeed = 0
+            for (var i = 0; i < cells.count; ++i) {
+                var cell = cells.itemAt(i)
+                if (cell)
+                    fNeed = Math.max(fNeed, cell.overflow)
+            }
+            var nColumns = Math.max(1, Math.floor(width / cellWidth))
+            var fRoom = (width - rightRoom - nColumns * cellWidth - _D(30)) / nColumns
+            spread = Math.max(0, Math.min(fRoom, fNeed))
+        }
+
+        // Scrolls the least that shows the row whole (the mode is always "contain").
+        function positionViewAtIndex(nIndex, nMode) {
+            var cell = cells.itemAt(nIndex)
+            if (!cell)
+                return
+            var fTop = contentY
+            if (cell.y < contentY)
+                fTop = cell.y
+            else if (cell.y + cell.height > contentY + height)
+                fTop = cell.y + cell.height - height
+            contentY = Math.max(-topMargin, Math.min(fTop, contentHeight + bottomMargin - height))
+        }
+
+        // A movement ends with a line of the grid at the top, unless the end is reached.
+        function snapToRow() {
+            var fMax = contentHeight + bottomMargin - height
+            if (contentY <= -topMargin || contentY >= fMax)
+                return
+            var fBest = contentY
+            var fDistance = Number.MAX_VALUE
+            for (var i = 0; i < cells.count; ++i) {
+                var cell = cells.itemAt(i)
+                if (cell && Math.abs(cell.y - contentY) < fDistance) {
+                    fDistance = Math.abs(cell.y - contentY)
+                    fBest = cell.y
+                }
+            }
+            snapAnimation.to = Math.min(fBest, fMax)
+            snapAnimation.restart()
+        }
 
         anchors.fill: parent
         topMargin: _D(10)
         bottomMargin: _D(10)
-        cellWidth: Math.max(1, properties.gridCellWidth)
-        cellHeight: _D(50)
-        flow: GridView.FlowLeftToRight
-        snapMode: GridView.SnapToRow
+        contentWidth: width
+        contentHeight: flow.height
         pressDelay: 50
-        // Rows are made as they scroll in: a row made ahead in the background could still be
-        // in the making when the next group replaces the model.
-        cacheBuffer: 0
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        currentIndex: -1
-        highlightFollowsCurrentItem: false
-        keyNavigationEnabled: false
-        model: properties
+        flickableDirection: Flickable.VerticalFlick
 
         onContentYChanged: root.placeCopyIcon()
         onContentXChanged: root.placeCopyIcon()
-        onCountChanged: root.hideCopyIcon()
+        onCountChanged: {
+            root.hideCopyIcon()
+            valueTip.close()
+            requestSpread()
+        }
+        onWidthChanged: requestSpread()
+        onCellWidthChanged: requestSpread()
+        onMovementStarted: snapAnimation.stop()
+        onMovementEnded: snapToRow()
 
-        delegate: Item {
-            id: field
-            objectName: "field_" + index
+        NumberAnimation {
+            id: snapAnimation
+            target: grid
+            property: "contentY"
+            duration: 150
+            easing.type: Easing.OutQuad
+        }
 
-            readonly property int row: index
-            readonly property string label: propName
-            readonly property bool readOnly: propReadOnly
-            readonly property string special: root.specialLabels.hasOwnProperty(propName) ? root.specialLabels[propName] : ""
-            readonly property bool isNameRow: label === qsTr("模板名称:") || label === qsTr("包房名称:")
-            readonly property bool isPassword: root.passwordLabels.indexOf(label) >= 0
-            readonly property bool stbPage: manager.isStbModule
-            readonly property bool frameShown: !readOnly
-            readonly property bool usesEditor: propType === 0 && frameShown
-            readonly property bool hasList: propComboData !== "" && !readOnly
-            readonly property bool opensDialog: propType === 2 && frameShown
-            // Its editor or value text has the focus and it is the grid's current row. The
-            // focus within the grid stays while the drop-down list or a dialog has the keyboard.
-            readonly property bool active: (editor.focus || valueText.focus) && GridView.isCurrentItem
-            readonly property real frameTop: frame.y
-            // A read-only set-top box value "a|b" (hardware address and product model) shows b
-            // at the right; the address and power-off values are "|"-joined fields of their own.
-            readonly property bool splitValue: stbPage && readOnly && special === "" && propValue.indexOf("|") >= 0
+        // Holds the focus of the grid's rows as a view does: the focused row keeps it while
+        // the drop-down list or a dialog has the keyboard, and a press on a row gives it
+        // back to that row.
+        FocusScope {
+            id: rows
+            width: grid.width
+            height: flow.height
 
-            // The press that started the click lands on the value's right end, or the value
-            // already had the focus: the click opens the list or the dialog.
-            property bool counts: false
-            // Changes of the texts count as edits once the row has been built.
-            property bool ready: false
+            Flow {
+                id: flow
+                width: grid.width
 
-            // What the row leaves free at the grid's right edge: room for the copy icon on
-            // the set-top box page, a margin elsewhere.
-            readonly property real rightRoom: stbPage ? _D(8) + copyIcon.width + _D(4) : _D(20)
+                Repeater {
+                    id: cells
+                    model: properties
 
-            // The text the value shows for a stored value.
-            function shownValue(strValue) {
-                switch (special) {
-                case "songs":
-                    // The dialog lists the stored songs once the cloud has named them.
-                    manager.querySongBySongId(strValue)
-                    return strValue === "" ? qsTr("未设置") : root.defaultSongsText(manager.defaultSongCount(strValue))
-                case "poweroff":
-                    return manager.autoPoweroffStatus(strValue) === 0 ? qsTr("未开启") : qsTr("已开启")
-                case "address":
-                    return root.addressText(strValue, valueText.text)
-                }
-                if (readOnly && isPassword)
-                    return root.maskCharacter.repeat(strValue.length)
-                if (splitValue)
-                    return strValue.substring(0, strValue.lastIndexOf("|"))
-                return strValue
-            }
+                    // One cell of the grid. Its field is wider than the cell and lies over the
+                    // start of the next one, where that cell's label leaves room.
+                    delegate: Item {
+                        id: cell
 
-            function storedValue() {
-                return properties.storedValue(row)
-            }
+                        // Rows are drawn, and exposed to a screen reader, only while the grid
+                        // shows some of them.
+                        readonly property bool inView: y + height > grid.contentY && y < grid.contentY + grid.height
+                        // How much wider than its cell's frame the value is on one line.
+                        readonly property real overflow: field.overflow
 
-            // Every change of the editor's text is an edit. A name must be given and must
-            // not be another template's; it never holds a line break.
-            function editText(strText) {
-                if (!ready || readOnly)
-                    return
-                if (!isNameRow) {
-                    manager.setTemplateProperty(label, strText)
-                    return
-                }
-                var strName = strText.replace(/[\r\n]+/g, "")
-                if (strName === "") {
-                    mainForm.showTooltip(qsTr("名称不能为空!") + manager.emptyString)
-                    return
-                }
-                if (manager.findTemplate(strName)) {
-                    mainForm.showTooltip(qsTr("此名称已经存在!") + manager.emptyString)
-                    return
-                }
-                manager.setTemplateProperty(label, strName)
-            }
+                        width: grid.cellWidth + grid.spread
+                        height: field.height
+                        // A focused row rises above its neighbours.
+                        z: field.active ? 1 : 0
 
-            // The value text changed: a choice from the drop-down list or a text from the
-            // text input dialog. The rows whose text only describes the value store through
-            // their dialogs.
-            function valueChanged(strText) {
-                if (!ready || readOnly || special === "songs" || special === "poweroff" || special === "address")
-                    return
-                manager.setTemplateProperty(label, strText)
-            }
+                        Item {
+                            id: field
+                            objectName: "field_" + index
 
-            // The address dialog confirmed a value: stored when it differs from the value
-            // stored now (not the one the row was built with, so A, B, A ends at A).
-            function applyAddress(strValue) {
-                if (strValue === storedValue())
-                    return
-                valueText.text = root.addressText(strValue, valueText.text)
-                manager.setTemplateProperty(label, strValue)
-            }
+                            readonly property int row: index
+                            readonly property string label: propName
+                            readonly property bool readOnly: propReadOnly
+                            readonly property string special: root.specialLabels.hasOwnProperty(propName)
+                                                                  ? root.specialLabels[propName] : ""
+                            readonly property bool isNameRow: label === qsTr("模板名称:") || label === qsTr("包房名称:")
+                            readonly property bool isPassword: root.passwordLabels.indexOf(label) >= 0
+                            readonly property bool stbPage: manager.isStbModule
+                            readonly property bool frameShown: !readOnly
+                            readonly property bool usesEditor: propType === 0 && frameShown
+                            readonly property bool hasList: propComboData !== "" && !readOnly
+                            readonly property bool opensDialog: propType === 2 && frameShown
+                            // Its editor or value text has the focus and it is the grid's current row. The
+                            // focus within the grid stays while the drop-down list or a dialog has the keyboard.
+                            readonly property bool active: (editor.focus || valueText.focus) && grid.currentIndex === row
+                            readonly property real frameTop: frame.y
+                            readonly property real frameLeft: frame.x
+                            // A read-only set-top box value "a|b" (hardware address and product model) shows b
+                            // at the right; the address and power-off values are "|"-joined fields of their own.
+                            readonly property bool splitValue: stbPage && readOnly && special === ""
+                                                                     && propValue.indexOf("|") >= 0
 
-            // The power-off row shows whether the stored schedule is on.
-            function refreshPoweroff() {
-                valueText.text = shownValue(storedValue())
-            }
+                            // The press that started the click lands on the value's right end, or the value
+                            // already had the focus: the click opens the list or the dialog.
+                            property bool counts: false
+                            // Changes of the texts count as edits once the row has been built.
+                            property bool ready: false
 
-            function pressed(dX) {
-                grid.forceActiveFocus()
-                grid.currentIndex = row
-                counts = valueText.focus || dX >= valueText.x + valueText.width - _D(45)
-                if (usesEditor)
-                    editor.forceActiveFocus()
-                else
-                    valueText.forceActiveFocus()
-            }
+                            // The sizes of a row of one line; the font does not grow with the row.
+                            readonly property real lineFrameHeight: grid.cellHeight * 5 / 8
+                            readonly property real fontSize: lineFrameHeight * 5 / 8
+                            // The value shown on one line and the width it needs there.
+                            readonly property Item shownValue: usesEditor ? editor : valueText
+                            readonly property real valueNeed: Math.ceil(oneLine.implicitWidth) + shownValue.leftPadding
+                                                              + shownValue.rightPadding
+                            readonly property real overflow: valueNeed - (grid.cellWidth + _D(30) - labelText.width)
+                            // The value does not fit its cell: it takes the free room or more lines, and its
+                            // whole text shows on hover.
+                            readonly property bool overflows: overflow > 0
+                            readonly property real valueGrow: Math.max(0, shownValue.contentHeight - oneLine.contentHeight)
+                            readonly property real labelGrow: Math.max(0, labelText.contentHeight - lineFrameHeight)
+                            readonly property real commentGrow: commentText.text === "" ? 0
+                                               : commentText.contentHeight * (commentText.lineCount - 1)
+                                                 / commentText.lineCount
+                            // What a person hovering the value reads.
+                            readonly property string wholeValue: usesEditor ? editor.displayText : valueText.text
 
-            function clicked() {
-                root.textId = valueText
-                rectDropdown.updateData(propComboData, storedValue())
-                if (!counts)
-                    return
-                if (dropArrow.visible) {
-                    mainForm.show(rectDropdown)
-                } else if (ellipsis.visible) {
-                    openDialog()
-                }
-            }
+                            // The text the value shows for a stored value.
+                            function shownText(strValue) {
+                                switch (special) {
+                                case "songs":
+                                    // The dialog lists the stored songs once the cloud has named them.
+                                    manager.querySongBySongId(strValue)
+                                    return strValue === "" ? qsTr("未设置")
+                                                           : root.defaultSongsText(manager.defaultSongCount(strValue))
+                                case "poweroff":
+                                    return manager.autoPoweroffStatus(strValue) === 0 ? qsTr("未开启") : qsTr("已开启")
+                                case "address":
+                                    return root.addressText(strValue, valueText.text)
+                                }
+                                if (readOnly && isPassword)
+                                    return root.maskCharacter.repeat(strValue.length)
+                                if (splitValue)
+                                    return strValue.substring(0, strValue.lastIndexOf("|"))
+                                return strValue
+                            }
 
-            // The dialog of a special row, loaded with the value stored now.
-            function openDialog() {
-                switch (special) {
-                case "scroll":
-                    dlgTextInput.setTextValue(storedValue())
-                    dlgTextInput.dlgHandle = ellipsis
-                    mainForm.show(dlgTextInput)
-                    break
-                case "songs":
-                    mainForm.show(dlgSetDefaultSongs)
-                    break
-                // The value dialogs start afresh at every opening, so a value of another
-                // shape never shows the previous box's values.
-                case "poweroff":
-                    dlgSetAutoPoweroff.reset()
-                    dlgSetAutoPoweroff.setTextValue(storedValue())
-                    dlgSetAutoPoweroff.dlgHandle = ellipsis
-                    mainForm.show(dlgSetAutoPoweroff)
-                    break
-                case "address":
-                    ipConfiguration.reset()
-                    ipConfiguration.ipConfigure = storedValue()
-                    mainForm.show(ipConfiguration)
-                    break
-                }
-            }
+                            function storedValue() {
+                                return properties.storedValue(row)
+                            }
 
-            // What the value's accessible press does: a click on its right end.
-            function pressValue() {
-                pressed(valueText.x + valueText.width)
-                clicked()
-            }
+                            // Every change of the editor's text is an edit. A name must be given and must
+                            // not be another template's; it never holds a line break.
+                            function editText(strText) {
+                                if (!ready || readOnly)
+                                    return
+                                if (!isNameRow) {
+                                    manager.setTemplateProperty(label, strText)
+                                    return
+                                }
+                                var strName = strText.replace(/[\r\n]+/g, "")
+                                if (strName === "") {
+                                    mainForm.showTooltip(qsTr("名称不能为空!") + manager.emptyString)
+                                    return
+                                }
+                                if (manager.findTemplate(strName)) {
+                                    mainForm.showTooltip(qsTr("此名称已经存在!") + manager.emptyString)
+                                    return
+                                }
+                                manager.setTemplateProperty(label, strName)
+                            }
 
-            x: 0
-            width: Math.max(_D(100), Math.min(grid.cellWidth + _D(30), grid.width - x - rightRoom))
-            height: grid.cellHeight
-            // A focused row rises above its neighbours.
-            z: active ? 1 : 0
+                            // The value text changed: a choice from the drop-down list or a text from the
+                            // text input dialog. The rows whose text only describes the value store through
+                            // their dialogs.
+                            function valueChanged(strText) {
+                                if (!ready || readOnly || special === "songs" || special === "poweroff"
+                                        || special === "address")
+                                    return
+                                manager.setTemplateProperty(label, strText)
+                            }
 
-            onActiveChanged: root.attachCopyIcon(field, row, active && !readOnly && stbPage && propCanApply)
+                            // The address dialog confirmed a value: stored when it differs from the value
+                            // stored now (not the one the row was built with, so A, B, A ends at A).
+                            function applyAddress(strValue) {
+                                if (strValue === storedValue())
+                                    return
+                                valueText.text = root.addressText(strValue, valueText.text)
+                                manager.setTemplateProperty(label, strValue)
+                            }
 
-            Component.onCompleted: {
-                valueText.text = shownValue(propValue)
-                ready = true
-            }
+                            // The power-off row shows whether the stored schedule is on.
+                            function refreshPoweroff() {
+                                valueText.text = shownText(storedValue())
+                            }
 
-            Text {
-                id: labelText
-                objectName: "label"
-                y: frame.y
-                width: _D(properties.labelWidth + 50)
-                height: frame.height
-                rightPadding: _D(15)
-                horizontalAlignment: Text.AlignRight
-                verticalAlignment: Text.AlignVCenter
-                elide: Text.ElideLeft
-                font.pixelSize: editor.font.pixelSize
-                color: "#333333"
-                text: field.label
+                            function pressed(dX) {
+                                rows.forceActiveFocus()
+                                grid.currentIndex = row
+                                counts = valueText.focus || dX >= valueText.x + valueText.width - _D(45)
+                                if (usesEditor)
+                                    editor.forceActiveFocus()
+                                else
+                                    valueText.forceActiveFocus()
+                            }
 
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-            }
+                            function clicked() {
+                                root.textId = valueText
+                                rectDropdown.updateData(propComboData, storedValue())
+                                if (!counts)
+                                    return
+                                if (dropArrow.visible) {
+                                    mainForm.show(rectDropdown)
+                                } else if (ellipsis.visible) {
+                                    openDialog()
+                                }
+                            }
 
-            Rectangle {
-                id: frame
-                objectName: "frame"
-                x: labelText.width
-                y: _D(2)
-                width: field.width - x
-                height: field.height * 5 / 8
-                color: "transparent"
-                border.width: 2
-                border.color: "darkgray"
-                visible: field.frameShown
-            }
+                            // The dialog of a special row, loaded with the value stored now.
+                            function openDialog() {
+                                switch (special) {
+                                case "scroll":
+                                    dlgTextInput.setTextValue(storedValue())
+                                    dlgTextInput.dlgHandle = ellipsis
+                                    mainForm.show(dlgTextInput)
+                                    break
+                                case "songs":
+                                    mainForm.show(dlgSetDefaultSongs)
+                                    break
+                                // The value dialogs start afresh at every opening, so a value of another
+                                // shape never shows the previous box's values.
+                                case "poweroff":
+                                    dlgSetAutoPoweroff.reset()
+                                    dlgSetAutoPoweroff.setTextValue(storedValue())
+                                    dlgSetAutoPoweroff.dlgHandle = ellipsis
+                                    mainForm.show(dlgSetAutoPoweroff)
+                                    break
+                                case "address":
+                                    ipConfiguration.reset()
+                                    ipConfiguration.ipConfigure = storedValue()
+                                    mainForm.show(ipConfiguration)
+                                    break
+                                }
+                            }
 
-            // An inactive field shows only the frame's underline.
-            Rectangle {
-                objectName: "mask"
-                x: frame.x
-                y: frame.y
-                width: frame.width
-                height: frame.height * 7 / 8
-                color: root.color
-                visible: frame.visible && !field.active
-            }
+                            // What the value's accessible press does: a click on its right end.
+                            function pressValue() {
+                                pressed(valueText.x + valueText.width)
+                                clicked()
+                            }
 
-            // Speaks for a password editor: a screen reader hears the mask characters, never
-            // the characters themselves, which Qt's input would hand out.
-            Item {
-                id: editorBox
-                objectName: "editorBox"
+                            width: Math.max(_D(100), Math.min(grid.cellWidth + grid.spread + _D(30),
+                                                              grid.width - cell.x - grid.rightRoom))
+                            height: grid.cellHeight + Math.max(valueGrow, labelGrow) + commentGrow
+                            visible: cell.inView
 
-                readonly property string text: editor.displayText
-                readonly property string placeholderText: field.label
+                            onActiveChanged: {
+                                root.attachCopyIcon(field, row, active && !readOnly && stbPage && propCanApply)
+                                grid.requestSpread()
+                            }
+                            // A value being typed breaks onto more lines; the grid spreads its room again
+                            // when the row is left.
+                            onValueNeedChanged: {
+                                if (!active)
+                                    grid.requestSpread()
+                            }
 
-                x: frame.x
-                y: frame.y
-                width: frame.width
-                height: frame.height
-                visible: field.usesEditor
+                            Component.onCompleted: {
+                                valueText.text = shownText(propValue)
+                                ready = true
+                            }
 
-                Accessible.ignored: !field.isPassword
-                Accessible.role: Accessible.EditableText
-                Accessible.name: field.label
-                Accessible.passwordEdit: true
-                Accessible.focusable: true
-                Accessible.focused: editor.activeFocus
-                Accessible.onPressAction: editor.forceActiveFocus()
+                            Text {
+                                id: labelText
+                                objectName: "label"
+                                y: frame.y
+                                width: _D(properties.labelWidth + 50)
+                                height: Math.max(field.lineFrameHeight, contentHeight)
+                                // The field of the cell before lies over this label's start.
+                                leftPadding: cell.x > 0 ? _D(30) : 0
+                                rightPadding: _D(15)
+                                horizontalAlignment: Text.AlignRight
+                                verticalAlignment: Text.AlignVCenter
+                                wrapMode: Text.Wrap
+                                font.pixelSize: field.fontSize
+                                color: "#333333"
+                                // A caption breaks before an opening bracket rather than inside a word.
+                                text: field.label.replace(/\(/g, "\u200B(")
 
-                TextInput {
-                    id: editor
-                    objectName: "editor"
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: field.label
+                            }
 
-                    // A screen reader names a password input by its placeholder.
-                    readonly property string placeholderText: field.label
+                            Rectangle {
+                                id: frame
+                                objectName: "frame"
+                                x: labelText.width
+                                y: _D(2)
+                                width: field.width - x
+                                height: field.lineFrameHeight + field.valueGrow
+                                color: "transparent"
+                                border.width: 2
+                                border.color: "darkgray"
+                                visible: field.frameShown
+                            }
 
-                    anchors.fill: parent
-                    leftPadding: _D(15)
-                    rightPadding: _D(8)
-                    verticalAlignment: TextInput.AlignVCenter
-                    font.pixelSize: frame.height * 5 / 8
-                    color: "black"
-                    selectionColor: "#478be7"
-                    clip: true
-                    selectByMouse: true
-                    inputMethodHints: field.isNameRow ? Qt.ImhNone : Qt.ImhPreferNumbers
-                    maximumLength: field.isNameRow ? 19 : 500
-                    echoMode: field.isPassword ? TextInput.Password : TextInput.Normal
-                    passwordCharacter: root.maskCharacter
-                    enabled: field.usesEditor
-                    text: propValue
-                    onTextChanged: field.editText(text)
+                            // An inactive field shows only the frame's underline.
+                            Rectangle {
+                                objectName: "mask"
+                                x: frame.x
+                                y: frame.y
+                                width: frame.width
+                                height: frame.height - field.lineFrameHeight / 8
+                                color: root.color
+                                visible: frame.visible && !field.active
+                            }
 
-                    Accessible.ignored: field.isPassword
-                    Accessible.role: Accessible.EditableText
-                    Accessible.name: field.label
-                }
-            }
+                            // Speaks for a password editor: a screen reader hears the mask characters, never
+                            // the characters themselves, which Qt's input would hand out.
+                            Item {
+                                id: editorBox
+                                objectName: "editorBox"
 
-            Text {
-                id: valueText
-                objectName: "valueText"
-                x: frame.x
-                y: frame.y
-                width: frame.width
-                height: frame.height
-                leftPadding: _D(15)
-                rightPadding: field.hasList || field.opensDialog ? height : _D(8)
-                verticalAlignment: Text.AlignVCenter
-                elide: Text.ElideRight
-                font.pixelSize: editor.font.pixelSize
-                color: field.readOnly ? "#666666" : "black"
-                visible: !field.usesEditor
-                onTextChanged: field.valueChanged(text)
+                                readonly property string text: editor.displayText
+                                readonly property string placeholderText: field.label
 
-                // A choice is a drop-down and a special row a button, both named by their
-                // label; a value that is only shown is read with its label.
-                Accessible.role: field.hasList ? Accessible.ComboBox
-                                               : field.opensDialog ? Accessible.Button : Accessible.StaticText
-                Accessible.name: field.hasList || field.opensDialog ? field.label : field.label + " " + text
-                Accessible.description: field.hasList || field.opensDialog ? text : ""
-                Accessible.onPressAction: {
-                    if (field.hasList || field.opensDialog)
-                        field.pressValue()
-                }
-            }
+                                x: frame.x
+                                y: frame.y
+                                width: frame.width
+                                height: frame.height
+                                visible: field.usesEditor
 
-            // The second part of a read-only "a|b" value: the box's product model.
-            Text {
-                objectName: "valueTail"
-                anchors.right: frame.right
-                anchors.rightMargin: _D(10)
-                y: frame.y
-                height: frame.height
-                verticalAlignment: Text.AlignVCenter
-                font.pixelSize: editor.font.pixelSize
-                color: "#666666"
-                visible: field.splitValue
-                text: field.splitValue ? propValue.substring(propValue.lastIndexOf("|") + 1) : ""
+                                Accessible.ignored: !field.isPassword
+                                Accessible.role: Accessible.EditableText
+                                Accessible.name: field.label
+                                Accessible.passwordEdit: true
+                                Accessible.focusable: true
+                                Accessible.focused: editor.activeFocus
+                                Accessible.onPressAction: editor.forceActiveFocus()
 
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-            }
+                                TextInput {
+                                    id: editor
+                                    objectName: "editor"
 
-            Image {
-                id: dropArrow
-                objectName: "dropArrow"
-                anchors.right: frame.right
-                anchors.rightMargin: _D(10)
-                anchors.verticalCenter: frame.verticalCenter
-                width: _D(14)
-                height: _D(9)
-                sourceSize.width: width
-                sourceSize.height: height
-                source: "/images/drop.png"
-                visible: field.hasList && frame.visible
-                rotation: valueText.focus ? -90 * rectDropdown.opacity : 0
-            }
+                                    // A screen reader names a password input by its placeholder.
+                                    readonly property string placeholderText: field.label
 
-            // The dialogs answer through it.
-            Image {
-                id: ellipsis
-                objectName: "ellipsis"
+                                    anchors.fill: parent
+                                    leftPadding: _D(15)
+                                    rightPadding: _D(8)
+                                    verticalAlignment: TextInput.AlignVCenter
+                                    // A text longer than the field goes on to the next line; the input stays
+                                    // one line of text, which Return never breaks.
+                                    wrapMode: TextInput.Wrap
+                                    font.pixelSize: field.fontSize
+                                    color: "black"
+                                    selectionColor: "#478be7"
+                                    clip: true
+                                    selectByMouse: true
+                                    inputMethodHints: field.isNameRow ? Qt.ImhNone : Qt.ImhPreferNumbers
+                                    maximumLength: field.isNameRow ? 19 : 500
+                                    echoMode: field.isPassword ? TextInput.Password : TextInput.Normal
+                                    passwordCharacter: root.maskCharacter
+                                    enabled: field.usesEditor
+                                    text: propValue
+                                    onTextChanged: field.editText(text)
 
-                function onClosed() {}
-                function onOk(strText) {
-                    valueText.text = strText
-                }
-                // The dialog names the row in Chinese; the row's own label finds it in
-                // every language.
-                function onSaveSettings(strValue, strText) {
-                    manager.setTemplateProperty(field.label, strText)
-                    if (field.special === "poweroff")
-                        field.refreshPoweroff()
-                }
+                                    Accessible.ignored: field.isPassword
+                                    Accessible.role: Accessible.EditableText
+                                    Accessible.name: field.label
+                                }
+                            }
 
-                anchors.right: frame.right
-                anchors.rightMargin: _D(15)
-                anchors.verticalCenter: frame.verticalCenter
-                width: _D(4)
-                height: _D(16)
-                sourceSize.width: width
-                sourceSize.height: height
-                source: "/images/ellipsis.png"
-                visible: field.opensDialog
-            }
+                            Text {
+                                id: valueText
+                                objectName: "valueText"
+                                x: frame.x
+                                y: frame.y
+                                width: frame.width
+                                height: frame.height
+                                leftPadding: _D(15)
+                                rightPadding: field.hasList || field.opensDialog ? field.lineFrameHeight
+                                              : field.splitValue ? valueTail.implicitWidth + _D(10) + _D(8) : _D(8)
+                                verticalAlignment: Text.AlignVCenter
+                                wrapMode: Text.Wrap
+                                textFormat: Text.PlainText
+                                font.pixelSize: field.fontSize
+                                color: field.readOnly ? "#666666" : "black"
+                                visible: !field.usesEditor
+                                onTextChanged: field.valueChanged(text)
 
-            Text {
-                objectName: "comment"
-                anchors.right: frame.right
-                y: frame.y + frame.height + (field.readOnly ? -_D(4) : _D(2))
-                width: field.width - labelText.width
-                horizontalAlignment: Text.AlignRight
-                elide: Text.ElideLeft
-                font.pixelSize: frame.height * 5 / 11
-                color: "#407070"
-                text: propComment
-                visible: text !== ""
+                                // A choice is a drop-down and a special row a button, both named by their
+                                // label; a value that is only shown is read with its label.
+                                Accessible.role: field.hasList ? Accessible.ComboBox
+                                                               : field.opensDialog ? Accessible.Button : Accessible.StaticText
+                                Accessible.name: field.hasList || field.opensDialog ? field.label : field.label + " " + text
+                                Accessible.description: field.hasList || field.opensDialog ? text : ""
+                                Accessible.onPressAction: {
+                                    if (field.hasList || field.opensDialog)
+                                        field.pressValue()
+                                }
+                            }
 
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-            }
+                            // The shown value on one line: the width it needs and the height of one line.
+                            Text {
+                                id: oneLine
+                                visible: false
+                                textFormat: Text.PlainText
+                                font: field.shownValue.font
+                                text: field.wholeValue
+                            }
 
-            // Hands the focus to the editor or the value text; an editor takes the press on
-            // itself (cursor, selection), the other rows take the click.
-            MouseArea {
-                objectName: "fieldArea"
-                anchors.fill: parent
-                onPressed: function(mouse) {
-                    field.pressed(mouse.x)
-                    if (field.usesEditor)
-                        mouse.accepted = false
-                }
-                onClicked: field.clicked()
-            }
+                            // The second part of a read-only "a|b" value: the box's product model.
+                            Text {
+                                id: valueTail
+                                objectName: "valueTail"
+                                anchors.right: frame.right
+                                anchors.rightMargin: _D(10)
+                                y: frame.y
+                                height: field.lineFrameHeight
+                                verticalAlignment: Text.AlignVCenter
+                                font.pixelSize: field.fontSize
+                                color: "#666666"
+                                visible: field.splitValue
+                                text: field.splitValue ? propValue.substring(propValue.lastIndexOf("|") + 1) : ""
 
-            // The default-songs dialog reports its new count; the power-off row reads its
-            // stored value again.
-            Connections {
-                target: field.special === "songs" || field.special === "poweroff" ? dlgSetDefaultSongs : null
-                ignoreUnknownSignals: true
-                function onSignalSongCountChanged(nCount) {
-                    if (field.special === "songs")
-                        valueText.text = root.defaultSongsText(nCount)
-                    else
-                        field.refreshPoweroff()
-                }
-            }
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
+                            }
 
-            Connections {
-                target: field.special === "address" ? ipConfiguration : null
-                ignoreUnknownSignals: true
-                function onSetIpConfigure(value) {
-                    field.applyAddress(value)
+                            Image {
+                                id: dropArrow
+                                objectName: "dropArrow"
+                                anchors.right: frame.right
+                                anchors.rightMargin: _D(10)
+                                anchors.verticalCenter: frame.verticalCenter
+                                width: _D(14)
+                                height: _D(9)
+                                sourceSize.width: width
+                                sourceSize.height: height
+                                source: "/images/drop.png"
+                                visible: field.hasList && frame.visible
+                                rotation: valueText.focus ? -90 * rectDropdown.opacity : 0
+                            }
+
+                            // The dialogs answer through it.
+                            Image {
+                                id: ellipsis
+                                objectName: "ellipsis"
+
+                                function onClosed() {}
+                                function onOk(strText) {
+                                    valueText.text = strText
+                                }
+                                // The dialog names the row in Chinese; the row's own label finds it in
+                                // every language.
+                                function onSaveSettings(strValue, strText) {
+                                    manager.setTemplateProperty(field.label, strText)
+                                    if (field.special === "poweroff")
+                                        field.refreshPoweroff()
+                                }
+
+                                anchors.right: frame.right
+                                anchors.rightMargin: _D(15)
+                                anchors.verticalCenter: frame.verticalCenter
+                                width: _D(4)
+                                height: _D(16)
+                                sourceSize.width: width
+                                sourceSize.height: height
+                                source: "/images/ellipsis.png"
+                                visible: field.opensDialog
+                            }
+
+                            Text {
+                                id: commentText
+                                objectName: "comment"
+                                anchors.right: frame.right
+                                y: frame.y + frame.height + (field.readOnly ? -_D(4) : _D(2))
+                                width: field.width - labelText.width
+                                horizontalAlignment: Text.AlignRight
+                                wrapMode: Text.Wrap
+                                font.pixelSize: field.lineFrameHeight * 5 / 11
+                                color: "#407070"
+                                text: propComment
+                                visible: text !== ""
+
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
+                            }
+
+                            // Hands the focus to the editor or the value text; an editor takes the press on
+                            // itself (cursor, selection), the other rows take the click.
+                            MouseArea {
+                                id: fieldArea
+                                objectName: "fieldArea"
+                                anchors.fill: parent
+                                hoverEnabled: true
+                                onContainsMouseChanged: root.hoverValue(field, containsMouse)
+                                onPressed: function(mouse) {
+                                    field.pressed(mouse.x)
+                                    if (field.usesEditor)
+                                        mouse.accepted = false
+                                }
+                                onClicked: field.clicked()
+                            }
+
+                            // The default-songs dialog reports its new count; the power-off row reads its
+                            // stored value again.
+                            Connections {
+                                target: field.special === "songs" || field.special === "poweroff" ? dlgSetDefaultSongs : null
+                                ignoreUnknownSignals: true
+                                function onSignalSongCountChanged(nCount) {
+                                    if (field.special === "songs")
+                                        valueText.text = root.defaultSongsText(nCount)
+                                    else
+                                        field.refreshPoweroff()
+                                }
+                            }
+
+                            Connections {
+                                target: field.special === "address" ? ipConfiguration : null
+                                ignoreUnknownSignals: true
+                                function onSetIpConfigure(value) {
+                                    field.applyAddress(value)
+                                }
+                            }
+                        }
+                    }
                 }
             }
         }
+    }
+
+    ToolTip {
+        id: valueTip
+        objectName: "valueTip"
+        // The row whose value it shows.
+        property Item field: null
+        width: Math.min(implicitWidth, root.width - _D(20))
+        delay: 500
+        onClosed: field = null
     }
 
     // Applies the active row's setting to every set-top box, or to those online.

@@ -39,6 +39,9 @@ constexpr quint64 kLoginWaitMs = 6000;
 constexpr quint64 kClubDataWaitMs = 2999;
 constexpr int kCloudRequestTimeoutMs = 6000;
 
+// The number of a login or venue-data request, carried by its client.
+const char kRequestNumber[] = "zentroRequestNumber";
+
 } // namespace
 
 CModuleManager::CModuleManager(QObject* parent)
@@ -291,6 +294,7 @@ QUrl CModuleManager::cloudUrl(const QString& strPage, const UrlQueryItems& items
 void CModuleManager::sendCloudDataRequest(const QUrl& url)
 {
     QHttpClient* pClient = QHttpClient::create(KindCloudData, this);
+    pClient->setProperty(kRequestNumber, ++m_nCloudDataRequests);
     connect(pClient, &QHttpClient::downloadCompleted, this, &CModuleManager::onQueryCompleted);
     pClient->get(url, 0, 0, kCloudRequestTimeoutMs);
 }
@@ -357,7 +361,7 @@ void CModuleManager::onQueryCompleted(bool bOk, QHttpClient* pHttpQuery)
     QByteArray body;
     switch (pHttpQuery->tag()) {
     case KindCloudData:
-        onCloudDataReply(bOk, pHttpQuery->readAll(body));
+        onCloudDataReply(bOk, pHttpQuery->readAll(body), pHttpQuery->property(kRequestNumber).toULongLong());
         break;
     case KindSongById:
     case KindSongSearch:
@@ -371,7 +375,7 @@ void CModuleManager::onQueryCompleted(bool bOk, QHttpClient* pHttpQuery)
     }
 }
 
-void CModuleManager::onCloudDataReply(bool bOk, const QByteArray& body)
+void CModuleManager::onCloudDataReply(bool bOk, const QByteArray& body, quint64 nRequest)
 {
     QString strErrMsg;
     if (bOk) {
@@ -382,8 +386,10 @@ void CModuleManager::onCloudDataReply(bool bOk, const QByteArray& body)
                 {"controller", &m_controller}, {"serialPort", &m_serialPort},
                 {"touchScreen", &m_touchScreen}, {"setTopBox", &m_setTopBox},
                 {"spotlight", &m_spotlight},   {"effector", &m_effector}};
-            for (const auto& module : modules)
-                module.second->loadTemplateList(reply.value(QLatin1String(module.first)).toArray());
+            for (const auto& module : modules) {
+                if (nRequest == 0 || nRequest > m_storedAfterRequest.value(module.second))
+                    module.second->loadTemplateList(reply.value(QLatin1String(module.first)).toArray());
+            }
 
             setStrClubName(reply.value(QStringLiteral("clubName")).toString());
             m_lightList.clear();

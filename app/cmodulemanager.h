@@ -13,6 +13,7 @@
 #include "songinfo.h"
 #include "templateinfo.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QScreen>
@@ -71,7 +72,9 @@ public:
     static bool isDottedIpv4(const QString& strText);
 
     void requestClubData();
-    void onCloudDataReply(bool bOk, const QByteArray& body);
+    // nRequest: the number of the login or venue-data request answered (1 for the first
+    // sent in this run); 0 when unknown, and the answer is then taken as the newest.
+    void onCloudDataReply(bool bOk, const QByteArray& body, quint64 nRequest = 0);
     // One answer to the LAN discovery, the text up to its first NUL, from the sender's
     // address; true when it ends the discovery (the media server on this PC answered).
     bool takeDiscoveryReply(const char* pszDatagram, const QString& strSender);
@@ -324,6 +327,12 @@ private:
     quint64 m_nEditCount = 0;
     quint64 m_nSavedEditCount = 0;
     QString m_strSavedModule;
+
+    // Login and venue-data requests are numbered as they are sent. An answer shows the venue
+    // as it was when its request arrived: a module whose upload ended after the request was
+    // sent keeps its list, which the answer would take back to what it was before.
+    quint64 m_nCloudDataRequests = 0;
+    QHash<const CModule*, quint64> m_storedAfterRequest; // the requests sent before the upload ended
 };
 
 #endif

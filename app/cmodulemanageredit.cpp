@@ -277,6 +277,7 @@ bool CModuleManager::saveTemplates()
 void CModuleManager::onUploadFinished(CModule* pModule, bool bOk)
 {
     if (bOk) {
+        m_storedAfterRequest.insert(pModule, m_nCloudDataRequests);
         const QString& strModuleId = pModule->m_data.moduleId;
         if (m_cache.moduleId == strModuleId && m_strSavedModule == strModuleId
             && m_nEditCount == m_nSavedEditCount)

@@ -2,6 +2,7 @@
 
 #include "cmainapp.h"
 #include "cmodulemanager.h"
+#include "optiontext.h"
 #include "qhttpclient.h"
 
 #include <QCoreApplication>
@@ -43,7 +44,11 @@ QString CModule::formatGetParamUrl(const QByteArray& moduleId, int nId) const
 
 void CModule::loadTemplateList(const QJsonArray& list)
 {
-    m_data.templates.clear();
+    // A page already loaded stays with its template while the list still has the template's
+    // id: the operator's edits are told from the page they were made on, and a template
+    // without its page would have every row of the edited copy count as changed.
+    std::vector<Template> previous;
+    previous.swap(m_data.templates);
     m_data.curSubtype = 0;
     for (const QJsonValue& value : list) {
         const QJsonObject item = value.toObject();
@@ -53,6 +58,15 @@ void CModule::loadTemplateList(const QJsonArray& list)
         tmpl.strComment = item.value(QStringLiteral("comment")).toString();
         tmpl.bReadOnly = item.value(QStringLiteral("readonly")).toInt(0) > 0;
         tmpl.strType = item.value(QStringLiteral("type")).toString();
+        for (Template& old : previous) {
+            if (tmpl.nId == 0 || old.nId != tmpl.nId || old.groups.empty())
+                continue;
+            tmpl.groups.swap(old.groups);
+            // The first row of a page is the template's name, which the list may have changed.
+            if (!tmpl.groups.front().params.empty())
+                tmpl.groups.front().params.front().strValue = tmpl.strName;
+            break;
+        }
         m_data.templates.push_back(tmpl);
     }
 }
@@ -206,5 +220,5 @@ const std::vector<Param>& CModule::groupRows(const std::vector<ParamGroup>& grou
 
 bool CModule::isNoneChoice(const QString& strValue)
 {
-    return strValue == QStringLiteral("无") || strValue == QStringLiteral("自动");
+    return OptionText::isNoneOrAutomatic(strValue);
 }

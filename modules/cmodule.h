@@ -59,7 +59,8 @@ protected:
     // written. The name row is never written: the upload sends the template's name itself.
     bool writeCommonGroup(QJsonObject& out, const std::vector<ParamGroup>& edited,
                           const std::vector<ParamGroup>& stored) const;
-    // "无" or "自动": the none and the automatic choice, which the pages write as nothing.
+    // The none or the automatic choice, in any language the page or its drop-down showed it
+    // in; the pages write it as nothing.
     static bool isNoneChoice(const QString& strValue);
     // The rows of group nGroup, or an empty list when there is no such group (the stored
     // template of a template made in the program has no groups).
@@ -67,7 +68,8 @@ protected:
     // ---- End of the common group.
 
 public:
-    // Replaces the stored set's templates with a venue data reply's list (no groups yet).
+    // Replaces the stored set's templates with a venue data reply's list; a template whose
+    // id the old list had keeps the page loaded for it.
     void loadTemplateList(const QJsonArray& list);
     // The "get_param" request for one template of this module.
     QString formatGetParamUrl(const QByteArray& moduleId, int nId) const;

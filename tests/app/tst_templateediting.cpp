@@ -381,8 +381,9 @@ private slots:
         QCOMPARE(storedNames(module(kSerial)), QStringList({"301:通用9600", "303:音效器4800偶校验", "304:触屏115200"}));
         QCOMPARE(m_cloud.venue().templateCount(kSerial), 3);
         // The next load of the venue shows the upload.
+        module(kSerial)->m_data.templates.clear();
         manager()->refreshData();
-        QTRY_VERIFY(module(kSerial)->m_data.templates.size() == 3 && module(kSerial)->m_data.templates[0].groups.empty());
+        QTRY_COMPARE(storedNames(module(kSerial)), QStringList({"301:通用9600", "303:音效器4800偶校验", "304:触屏115200"}));
     }
 
     // A failed save keeps the edits and the flag; once the cloud takes them, the new

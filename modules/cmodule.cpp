@@ -10,6 +10,13 @@
 #include <QJsonDocument>
 #include <QUrl>
 
+namespace {
+
+// The id of the template whose parameters a request asked for, carried by its client.
+const char kRequestedTemplate[] = "zentroRequestedTemplate";
+
+} // namespace
+
 CModule::CModule(CModuleManager* pModuleManager)
     : QObject(nullptr)
     , m_pApp(dynamic_cast<CMainApp*>(QCoreApplication::instance()))
@@ -25,6 +32,7 @@ int CModule::loadTemplateParam(int nId)
     if (!m_pModuleManager)
         return 1;
     QHttpClient* pClient = QHttpClient::create(0, this);
+    pClient->setProperty(kRequestedTemplate, nId);
     connect(pClient, &QHttpClient::downloadCompleted, this, &CModule::onQueryCompleted);
     const QString strUrl = formatGetParamUrl(m_data.moduleId.toUtf8(), nId);
     pClient->get(QUrl::fromEncoded(strUrl.toUtf8()), 0, 0, 10000);
@@ -71,35 +79,50 @@ void CModule::loadTemplateList(const QJsonArray& list)
     }
 }
 
-void CModule::onTemplateParam(const QJsonObject& reply)
+Template* CModule::answeredTemplate(const QJsonObject& reply, int nRequestedId)
 {
+    // Two templates may bear one name (two rooms called "102"): the answer belongs to the
+    // template that asked for it, by id. Only an answer that comes with no id at all is
+    // matched by its name.
+    int nId = nRequestedId;
+    if (nId == 0) {
+        const QJsonValue id = reply.value(QStringLiteral("id"));
+        if (id.isDouble() && id.toDouble() == double(id.toInt()))
+            nId = id.toInt();
+    }
     const QString strName = reply.value(QStringLiteral("name")).toString();
     for (Template& stored : m_data.templates) {
-        if (stored.strName != strName)
-            continue;
-        // A reply that arrives twice is used once.
-        if (!stored.groups.empty())
-            return;
-        Template built = stored;
-        buildParamGroups(built, reply);
-        if (!m_pModuleManager) {
-            stored = built;
-            return;
-        }
-        if (m_pModuleManager->updateCacheTemplate(m_data.moduleId, built)) {
-            stored = built;
-            emit m_pModuleManager->cacheParameterReady();
-            emit m_pModuleManager->cacheParameterUpdate();
-        } else if (m_pModuleManager->cache().moduleId != m_data.moduleId) {
-            // Another module is open: this one's edited copy is made from the stored set
-            // when it opens again, so the stored template may keep its page.
-            stored = built;
-        }
-        // Otherwise the open edited copy refused the page: the stored template stays
-        // without one too, so that the next selection asks for it again instead of
-        // leaving the edited page empty for good.
+        if (nId != 0 ? stored.nId == nId : stored.strName == strName)
+            return &stored;
+    }
+    return nullptr;
+}
+
+void CModule::onTemplateParam(const QJsonObject& reply, int nRequestedId)
+{
+    Template* pStored = answeredTemplate(reply, nRequestedId);
+    // A reply that arrives twice is used once.
+    if (!pStored || !pStored->groups.empty())
+        return;
+    Template& stored = *pStored;
+    Template built = stored;
+    buildParamGroups(built, reply);
+    if (!m_pModuleManager) {
+        stored = built;
         return;
     }
+    if (m_pModuleManager->updateCacheTemplate(m_data.moduleId, built)) {
+        stored = built;
+        emit m_pModuleManager->cacheParameterReady();
+        emit m_pModuleManager->cacheParameterUpdate();
+    } else if (m_pModuleManager->cache().moduleId != m_data.moduleId) {
+        // Another module is open: this one's edited copy is made from the stored set
+        // when it opens again, so the stored template may keep its page.
+        stored = built;
+    }
+    // Otherwise the open edited copy refused the page: the stored template stays without
+    // one too, so that the next selection asks for it again instead of leaving the edited
+    // page empty for good.
 }
 
 const Template& CModule::findTemplateById(int nId) const
@@ -132,14 +155,14 @@ void CModule::onQueryCompleted(bool bOk, QHttpClient* pHttp)
     if (!bOk)
         return;
     QByteArray body;
-    onParamReply(pHttp->readAll(body));
+    onParamReply(pHttp->readAll(body), pHttp->property(kRequestedTemplate).toInt());
 }
 
-void CModule::onParamReply(const QByteArray& body)
+void CModule::onParamReply(const QByteArray& body, int nRequestedId)
 {
     const QJsonObject reply = QJsonDocument::fromJson(body).object();
     if (reply.value(QStringLiteral("query")).toString() == QLatin1String("templateParam"))
-        onTemplateParam(reply);
+        onTemplateParam(reply, nRequestedId);
 }
 
 void mergeTemplateGroups(Template& edited, const Template& fresh)

@@ -73,12 +73,14 @@ public:
     void loadTemplateList(const QJsonArray& list);
     // The "get_param" request for one template of this module.
     QString formatGetParamUrl(const QByteArray& moduleId, int nId) const;
-    // Builds the named stored template from a "templateParam" reply and hands it to the
-    // manager's edited copy.
-    void onTemplateParam(const QJsonObject& reply);
+    // Builds a stored template's page from a "templateParam" reply and hands it to the
+    // manager's edited copy. The template is the one with the id asked for (nRequestedId),
+    // else the one with the reply's "id", else, for a reply without any id, the first one
+    // with the reply's "name".
+    void onTemplateParam(const QJsonObject& reply, int nRequestedId = 0);
     // The body of a parameter request's answer: a "templateParam" reply goes to
     // onTemplateParam, anything else is dropped.
-    void onParamReply(const QByteArray& body);
+    void onParamReply(const QByteArray& body, int nRequestedId = 0);
 
     // Uploads what changed in an edited set of this module: a device module sends every
     // template in one "setTemplate" object, the set-top box module only the changed boxes,
@@ -118,6 +120,8 @@ protected:
     QList<QJsonObject> m_pendingBatches; // "setTemplate" objects not yet posted, next first
 
 private:
+    // The stored template a parameter reply is for (see onTemplateParam); null when none.
+    Template* answeredTemplate(const QJsonObject& reply, int nRequestedId);
     void finishUpload(bool bOk);
     // A pending object as the commit log shows it: every box's system password as stars.
     QJsonObject loggedCopy(const QJsonObject& batch) const;

@@ -404,6 +404,47 @@ private slots:
         QTRY_VERIFY(venueDataAnswered());
         QCOMPARE(storedBox(kBox102)->strName, QStringLiteral("102 小包"));
     }
+
+    // Two boxes share a room name: each gets its own page, whichever is viewed first, and an
+    // edit goes out under the box that was edited.
+    void twoBoxesOfOneName_data()
+    {
+        QTest::addColumn<bool>("secondFirst");
+        QTest::newRow("first box viewed first") << false;
+        QTest::newRow("second box viewed first") << true;
+    }
+
+    void twoBoxesOfOneName()
+    {
+        QFETCH(bool, secondFirst);
+        CModuleManager* pManager = manager();
+        QSignalSpy succeeded(pManager, &CModuleManager::saveTemplatesSucceeded);
+        QVERIFY(renameBoxInCloud(kBox103, QStringLiteral("102")));
+        pManager->refreshData();
+        QTRY_VERIFY(venueDataAnswered());
+
+        pManager->open(kBox);
+        QVERIFY(viewBox(secondFirst ? kBox103 : kBox102));
+        QVERIFY(viewBox(secondFirst ? kBox102 : kBox103));
+        for (const auto& box : {std::make_pair(kBox102, QStringLiteral("04:BC:87:2E:7A:12")),
+                                std::make_pair(kBox103, QStringLiteral("24:59:0B:00:1C:03"))}) {
+            pManager->selectTemplate(indexOf(box.first));
+            QCOMPARE(pManager->templateAt(indexOf(box.first)).nId, box.first);
+            const int nMac = rowIndex(QStringLiteral("mac"));
+            QVERIFY(nMac >= 0);
+            QCOMPARE(pManager->paramAt(nMac).strValue, box.second);
+        }
+
+        // The current box is the second one of that name.
+        QVERIFY(setRow(QStringLiteral("volumeMax"), QStringLiteral("66")));
+        m_cloud.clearRequests();
+        QVERIFY(pManager->saveTemplates());
+        QTRY_COMPARE(succeeded.count(), 1);
+        const QList<HttpRequest> posts = uploads(m_cloud.requests());
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(entriesText(uploadEntries(posts[0])),
+                 entriesText({boxEntry(kBox103, QStringLiteral("102"), {{"settings", "volumeMax=66"}})}));
+    }
 };
 
 ZENTRO_TEST_MAIN_LOCAL_CLOUD(CMainApp, TestLateAnswers)

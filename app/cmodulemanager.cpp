@@ -544,6 +544,11 @@ void CModuleManager::switchLanguage(QString strLanguage)
         setLanguage(strLanguage);
 }
 
+QString CModuleManager::pageContext() const
+{
+    return language() + (isAdvancedUser() ? QStringLiteral("|advanced") : QStringLiteral("|basic"));
+}
+
 bool CModuleManager::isAdvancedUser() const
 {
     const AppSettings* pSettings = settings();

@@ -107,6 +107,10 @@ public:
     // Hands a template whose parameters have arrived to the edited copy: only to the same
     // module's copy and to the template with the same id; false when it was dropped.
     bool updateCacheTemplate(const QString& strModuleId, const Template& tpl);
+    // The language and user grade that a template page is built for: labels, option texts,
+    // the rows shown and which of them are read-only follow them. A page built for another
+    // is built again when it is next shown.
+    QString pageContext() const;
     // In the selected group, the first row tagged strTag is labelled strName.
     void renamePropertyByTag(const QString& strTag, const QString& strName);
     // Replaces the whole edited copy.

@@ -86,6 +86,13 @@ int CModuleManager::open(QString strModuleId)
         // back instead of the stored set, and still count as modified.
         const ModuleData* pUnstored = m_pCurModule->unstoredSet();
         m_cache = pUnstored ? *pUnstored : m_pCurModule->m_data;
+        // A page built for another language or user grade is built again when shown.
+        for (Template& tmpl : m_cache.templates) {
+            if (!pUnstored && !m_pCurModule->hasCurrentPage(tmpl)) {
+                tmpl.groups.clear();
+                tmpl.strPageContext.clear();
+            }
+        }
         if (!m_cache.templates.empty())
             m_pCurModule->loadTemplateParam(m_cache.templates.front().nId);
         if (m_bTemplateModified != (pUnstored != nullptr)) {
@@ -127,7 +134,11 @@ bool CModuleManager::requestCurrentParams()
     // The stored template with the same id: after an addition or a removal the edited copy's
     // indices no longer match the stored list's.
     const Template& stored = m_pCurModule->findTemplateById(pTemplate->nId);
-    if (stored.nId != pTemplate->nId || !stored.groups.empty())
+    if (stored.nId != pTemplate->nId || m_pCurModule->hasCurrentPage(stored))
+        return false;
+    // Edits made on a page of another language or grade stay on that page.
+    if (!pTemplate->groups.empty() && !pTemplate->strPageContext.isEmpty()
+        && pTemplate->strPageContext != pageContext())
         return false;
     m_pCurModule->loadTemplateParam(pTemplate->nId);
     return true;
@@ -395,10 +406,16 @@ bool CModuleManager::updateCacheTemplate(const QString& strModuleId, const Templ
     for (Template& edited : m_cache.templates) {
         if (edited.nId != tpl.nId)
             continue;
-        if (edited.groups.empty())
+        if (edited.groups.empty()) {
             edited = tpl;
-        else
+        } else if (!edited.strPageContext.isEmpty() && !tpl.strPageContext.isEmpty()
+                   && edited.strPageContext != tpl.strPageContext) {
+            // Edits made on a page of another language or grade stay on that page: rows
+            // of two languages cannot be merged.
+            return false;
+        } else {
             mergeTemplateGroups(edited, tpl);
+        }
         return true;
     }
     return false;

@@ -69,7 +69,12 @@ void CModule::loadTemplateList(const QJsonArray& list)
         for (Template& old : previous) {
             if (tmpl.nId == 0 || old.nId != tmpl.nId || old.groups.empty())
                 continue;
+            // A page of another language or grade is built again when it is next shown,
+            // unless edits were made on it: it is what the upload tells them from.
+            if (!hasCurrentPage(old) && !pageHasEdits(old))
+                break;
             tmpl.groups.swap(old.groups);
+            tmpl.strPageContext = old.strPageContext;
             // The first row of a page is the template's name, which the list may have changed.
             if (!tmpl.groups.front().params.empty())
                 tmpl.groups.front().params.front().strValue = tmpl.strName;
@@ -77,6 +82,32 @@ void CModule::loadTemplateList(const QJsonArray& list)
         }
         m_data.templates.push_back(tmpl);
     }
+}
+
+bool CModule::hasCurrentPage(const Template& tmpl) const
+{
+    return !tmpl.groups.empty()
+           && (tmpl.strPageContext.isEmpty() || !m_pModuleManager
+               || tmpl.strPageContext == m_pModuleManager->pageContext());
+}
+
+bool CModule::pageHasEdits(const Template& stored) const
+{
+    if (stored.groups.empty())
+        return false;
+    auto holds = [&stored](const ModuleData& edited) {
+        for (const Template& tmpl : edited.templates) {
+            if (tmpl.nId == stored.nId && !tmpl.groups.empty() && tmpl.strPageContext == stored.strPageContext)
+                return true;
+        }
+        return false;
+    };
+    if (const ModuleData* pUnstored = unstoredSet()) {
+        if (holds(*pUnstored))
+            return true;
+    }
+    return m_pModuleManager && m_pModuleManager->cache().moduleId == m_data.moduleId
+           && holds(m_pModuleManager->cache());
 }
 
 Template* CModule::answeredTemplate(const QJsonObject& reply, int nRequestedId)
@@ -101,11 +132,14 @@ Template* CModule::answeredTemplate(const QJsonObject& reply, int nRequestedId)
 void CModule::onTemplateParam(const QJsonObject& reply, int nRequestedId)
 {
     Template* pStored = answeredTemplate(reply, nRequestedId);
-    // A reply that arrives twice is used once.
-    if (!pStored || !pStored->groups.empty())
+    // A reply that arrives twice is used once; a page of another language or grade is
+    // built again.
+    if (!pStored || hasCurrentPage(*pStored))
         return;
     Template& stored = *pStored;
     Template built = stored;
+    built.groups.clear();
+    built.strPageContext = m_pModuleManager ? m_pModuleManager->pageContext() : QString();
     buildParamGroups(built, reply);
     if (!m_pModuleManager) {
         stored = built;
@@ -115,14 +149,14 @@ void CModule::onTemplateParam(const QJsonObject& reply, int nRequestedId)
         stored = built;
         emit m_pModuleManager->cacheParameterReady();
         emit m_pModuleManager->cacheParameterUpdate();
-    } else if (m_pModuleManager->cache().moduleId != m_data.moduleId) {
+    } else if (m_pModuleManager->cache().moduleId != m_data.moduleId && !pageHasEdits(stored)) {
         // Another module is open: this one's edited copy is made from the stored set
         // when it opens again, so the stored template may keep its page.
         stored = built;
     }
-    // Otherwise the open edited copy refused the page: the stored template stays without
-    // one too, so that the next selection asks for it again instead of leaving the edited
-    // page empty for good.
+    // Otherwise the open edited copy refused the page: the stored template stays as it was
+    // (without a page, so that the next selection asks for it again instead of leaving the
+    // edited page empty for good, or with the page the edited copy's edits were made on).
 }
 
 const Template& CModule::findTemplateById(int nId) const

@@ -40,6 +40,10 @@ public:
                              const std::vector<ParamGroup>& stored, const QString& strStoredType,
                              bool bExtended) = 0;
 
+    // Whether the template has a page built for the language and user grade in use (a page
+    // from elsewhere, without a context, counts as one).
+    bool hasCurrentPage(const Template& tmpl) const;
+
     // The first stored template with the id, else a process-wide empty template. Id 0 marks
     // a template the cloud does not know yet, so it never matches a stored one.
     const Template& findTemplateById(int nId) const;
@@ -68,8 +72,10 @@ protected:
     // ---- End of the common group.
 
 public:
-    // Replaces the stored set's templates with a venue data reply's list; a template whose
-    // id the old list had keeps the page loaded for it.
+    // Replaces the stored set's templates with a venue data reply's list. A template whose
+    // id the old list had keeps the page loaded for it, when that page was built for the
+    // language and user grade in use or when edits of this module's edited copy or of its
+    // unstored upload were made on it.
     void loadTemplateList(const QJsonArray& list);
     // The "get_param" request for one template of this module.
     QString formatGetParamUrl(const QByteArray& moduleId, int nId) const;
@@ -120,6 +126,9 @@ protected:
     QList<QJsonObject> m_pendingBatches; // "setTemplate" objects not yet posted, next first
 
 private:
+    // Whether the manager's edited copy of this module or the unstored upload holds the
+    // template with a page built for the same language and grade as its page.
+    bool pageHasEdits(const Template& stored) const;
     // The stored template a parameter reply is for (see onTemplateParam); null when none.
     Template* answeredTemplate(const QJsonObject& reply, int nRequestedId);
     void finishUpload(bool bOk);

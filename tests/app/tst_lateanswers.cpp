@@ -210,9 +210,15 @@ private slots:
         QVERIFY(!manager()->isAdvancedUser());
     }
 
-    // Every case starts from the demo venue as delivered, loaded afresh, nothing open.
+    // Every case starts from the demo venue as delivered, loaded afresh, nothing open, with
+    // the basic user logged in.
     void init()
     {
+        if (app()->settings()->userName != QLatin1String("installer")) {
+            manager()->userLogin(QStringLiteral("installer"), QStringLiteral("ktv-2024"), QString());
+            QTRY_VERIFY(venueDataAnswered());
+            QVERIFY(!manager()->isAdvancedUser());
+        }
         const QString strDemo = QStringLiteral(ZENTRO_CLOUDSIM_DEMO_DIR) + QStringLiteral("/venue");
         for (const QFileInfo& file : QDir(strDemo).entryInfoList(QDir::Files)) {
             const QString strTarget = m_venue.filePath(file.fileName());
@@ -403,6 +409,46 @@ private slots:
         pManager->refreshData();
         QTRY_VERIFY(venueDataAnswered());
         QCOMPARE(storedBox(kBox102)->strName, QStringLiteral("102 小包"));
+    }
+
+    // The operator logs in as a user of another grade while a box's page holds his edits:
+    // they go up as made, on the page they were made on. Opened again, the module builds
+    // its pages for the new grade.
+    void loginOfAnotherGradeWhileEditing()
+    {
+        CModuleManager* pManager = manager();
+        QSignalSpy succeeded(pManager, &CModuleManager::saveTemplatesSucceeded);
+        pManager->open(kBox);
+        QVERIFY(viewBox(kBox102));
+        pManager->selectSubtype(1);
+        const int nDebugRow = rowIndex(QStringLiteral("drinkDebugging"));
+        QVERIFY(nDebugRow >= 0);
+        QVERIFY(pManager->paramAt(nDebugRow).bReadOnly); // a basic user's page
+        pManager->selectSubtype(0);
+        QVERIFY(setRow(QStringLiteral("volumeMax"), QStringLiteral("70")));
+
+        pManager->userLogin(QStringLiteral("admin"), QStringLiteral("zentro-demo"), QString());
+        QTRY_VERIFY(venueDataAnswered());
+        QVERIFY(pManager->isAdvancedUser());
+        QVERIFY(pManager->isTemplateModified());
+        m_cloud.clearRequests();
+        QVERIFY(pManager->saveTemplates());
+        QTRY_COMPARE(succeeded.count(), 1);
+        const QList<HttpRequest> posts = uploads(m_cloud.requests());
+        QCOMPARE(posts.size(), 1);
+        QJsonObject expected = boxEntry(kBox102, QStringLiteral("102"), {{"settings", "volumeMax=70"}});
+        expected.insert(QStringLiteral("configUser"), QStringLiteral("admin"));
+        QCOMPARE(entriesText(uploadEntries(posts[0])), entriesText({expected}));
+
+        pManager->open(kBox);
+        QVERIFY(viewBox(kBox102));
+        pManager->selectSubtype(1);
+        QVERIFY(!pManager->paramAt(rowIndex(QStringLiteral("drinkDebugging"))).bReadOnly);
+        pManager->selectSubtype(0);
+
+        pManager->userLogin(QStringLiteral("installer"), QStringLiteral("ktv-2024"), QString());
+        QTRY_VERIFY(venueDataAnswered());
+        QVERIFY(!pManager->isAdvancedUser());
     }
 
     // Two boxes share a room name: each gets its own page, whichever is viewed first, and an

@@ -111,6 +111,9 @@ public:
     // the rows shown and which of them are read-only follow them. A page built for another
     // is built again when it is next shown.
     QString pageContext() const;
+    // A parameter request of the module for template nId has ended. When that template is
+    // the one on screen and still has no page, the operator is told that it did not come.
+    void reportMissingPage(const QString& strModuleId, int nId);
     // In the selected group, the first row tagged strTag is labelled strName.
     void renamePropertyByTag(const QString& strTag, const QString& strName);
     // Replaces the whole edited copy.

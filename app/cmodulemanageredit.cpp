@@ -149,9 +149,20 @@ void CModuleManager::selectTemplate(int nIndex)
     if (nIndex == m_cache.curTemplate || !inside(m_cache.templates, nIndex) || !m_pCurModule)
         return;
     m_cache.curTemplate = nIndex;
-    // The module tells the page when the parameters arrive.
-    if (!requestCurrentParams())
-        emit cacheParameterUpdate();
+    // The page shows the selected template at once: its rows, or none while they are on
+    // their way (the module tells the page again when they arrive). Rows of the template
+    // selected before must never stay on screen, where edits to them would go nowhere.
+    requestCurrentParams();
+    emit cacheParameterUpdate();
+}
+
+void CModuleManager::reportMissingPage(const QString& strModuleId, int nId)
+{
+    const Template* pTemplate = currentTemplate();
+    if (nId == 0 || m_cache.moduleId != strModuleId || !pTemplate || pTemplate->nId != nId
+        || !pTemplate->groups.empty())
+        return;
+    emit messageTip(tr("模板参数加载失败，请重新选择此模板"));
 }
 
 QString CModuleManager::stbType()

@@ -185,11 +185,15 @@ bool CModule::paramsDiffer(const std::vector<Param>& a, const std::vector<Param>
 
 void CModule::onQueryCompleted(bool bOk, QHttpClient* pHttp)
 {
-    // A failed request leaves the template without groups; selecting it asks again.
-    if (!bOk)
-        return;
-    QByteArray body;
-    onParamReply(pHttp->readAll(body), pHttp->property(kRequestedTemplate).toInt());
+    // A failed request, or an answer of no use, leaves the template without groups;
+    // selecting it asks again.
+    const int nId = pHttp->property(kRequestedTemplate).toInt();
+    if (bOk) {
+        QByteArray body;
+        onParamReply(pHttp->readAll(body), nId);
+    }
+    if (m_pModuleManager)
+        m_pModuleManager->reportMissingPage(m_data.moduleId, nId);
 }
 
 void CModule::onParamReply(const QByteArray& body, int nRequestedId)

@@ -8,13 +8,13 @@ CListModelComboList::CListModelComboList(QObject* parent)
 {
     addRole("propName");
     addRole("propComment");
+    if (m_pManager)
+        m_nRows = m_pManager->comboListCount(m_strModuleId);
 }
 
 int CListModelComboList::rowCount(const QModelIndex& parent) const
 {
-    if (parent.isValid() || !m_pManager)
-        return 0;
-    return m_pManager->comboListCount(m_strModuleId);
+    return parent.isValid() ? 0 : m_nRows;
 }
 
 QVariant CListModelComboList::data(const QModelIndex& index, int role) const
@@ -35,6 +35,7 @@ void CListModelComboList::setModuleId(QString strModuleId)
 {
     beginResetModel();
     m_strModuleId = strModuleId;
+    m_nRows = m_pManager ? m_pManager->comboListCount(m_strModuleId) : 0;
     endResetModel();
 }
 

@@ -207,11 +207,12 @@ private slots:
         QCOMPARE(order, QStringList({"update"}));
         QVERIFY(pManager->isCurrentTemplateReadOnly());
 
-        // A template whose page was never loaded is asked for; the page is told when it
-        // arrives.
+        // A template whose page was never loaded is asked for; the page shows it at once
+        // (empty) and is told again when its rows arrive.
         order.clear();
         pManager->selectTemplate(2);
-        QCOMPARE(order, QStringList());
+        QCOMPARE(order, QStringList({"update"}));
+        QCOMPARE(pManager->paramCount(), 0);
         QVERIFY(m_cloud.waitForRequests(1));
         QCOMPARE(m_cloud.requests()[0].request.query().queryItemValue("id"), QStringLiteral("303"));
         QTRY_VERIFY(order.contains("ready"));

@@ -436,6 +436,27 @@ private slots:
         pSerial->m_data.templates.clear();
     }
 
+    // A list may grow or shrink while the drop-down shows it (venue data brings other
+    // lights): the views keep the length they were told of until the list is named again.
+    void comboListLengthChangesOnlyWithAReset()
+    {
+        manager()->onCloudDataReply(true, R"({"query":"deviceTemplates","lightList":[{"name":"顶灯"},{"name":"筒灯"}]})");
+        CListModelComboList model;
+        model.setModuleId(QStringLiteral("lightList"));
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(roleValue(model, 2, "propName"), QVariant(QStringLiteral("灯光2")));
+
+        manager()->onCloudDataReply(true, R"({"query":"deviceTemplates","lightList":[{"name":"顶灯"}]})");
+        QCOMPARE(manager()->comboListCount(QStringLiteral("lightList")), 2);
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(reset.count(), 0);
+
+        model.setModuleId(QStringLiteral("lightList"));
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(model.rowCount(), 2);
+    }
+
     void comboListCurIndex_data()
     {
         QTest::addColumn<QString>("language");

@@ -44,6 +44,8 @@ const char kRequestNumber[] = "zentroRequestNumber";
 
 } // namespace
 
+const QString CModuleManager::kSetTopBox = QStringLiteral("setTopBox");
+
 CModuleManager::CModuleManager(QObject* parent)
     : QObject(parent)
     , m_pApp(dynamic_cast<CMainApp*>(QCoreApplication::instance()))

@@ -58,6 +58,9 @@ class CModuleManager : public QObject
     Q_PROPERTY(bool isDefaultSongList READ isDefaultSongList WRITE setIsDefaultSongList NOTIFY isDefaultSongListChanged)
 
 public:
+    // The set-top box module's id.
+    static const QString kSetTopBox;
+
     // Request kinds, carried in the HTTP client's tag and dispatched by onQueryCompleted.
     enum RequestKind { KindCloudData = 0, KindCommand = 1, KindSongById = 2, KindSongSearch = 3 };
 
@@ -131,6 +134,10 @@ public:
     // --- Option lists of the choice rows.
     int comboListCount(const QString& strTag);
     TemplateInfo comboListItem(const QString& strTag, int nIndex);
+    // The entry of the list that stands for a row's value: 0 for an empty value and for the
+    // none and automatic choices, else the first entry whose text, or whose untranslated
+    // text in any of the texts the program shows it as, is the value; -1 when none is.
+    int comboListIndexOf(const QString& strTag, const QString& strText);
 
     // --- Set-top box list.
     // The current box's address ("离线" when offline) while the set-top box module is open.
@@ -174,7 +181,7 @@ public:
     QString emptyString() const { return QString(); }
     QString language() const;
     void setLanguage(const QString& strLanguage);
-    bool isStbModule() const { return m_cache.moduleId == QLatin1String("setTopBox"); }
+    bool isStbModule() const { return m_cache.moduleId == kSetTopBox; }
     bool isAdvancedUser() const;
     int curRoom() const { return m_nCurRoom; }
     void setCurRoom(int nCurRoom);

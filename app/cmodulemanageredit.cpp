@@ -4,14 +4,13 @@
 
 #include "adapterinfo.h"
 #include "cmainapp.h"
+#include "optiontext.h"
 #include "parameditcheck.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
 namespace {
-
-const QString kSetTopBox = QStringLiteral("setTopBox");
 
 // Shared empty records for indices outside the edited copy; kept until the program ends, so
 // a list model may hold the reference.
@@ -395,8 +394,7 @@ bool CModuleManager::isCurrentTemplateReadOnly() const
 int CModuleManager::templateIdByName(const QString& strModuleId, const QString& strName)
 {
     // The "automatic" and "none" entries of the option lists, as stored and as shown.
-    if (strName.isEmpty() || strName == QStringLiteral("自动") || strName == QStringLiteral("无")
-        || strName == tr("自动") || strName == tr("无"))
+    if (strName.isEmpty() || OptionText::isNoneOrAutomatic(strName))
         return 0;
     const CModule* pModule = moduleById(strModuleId);
     if (!pModule)
@@ -455,6 +453,13 @@ void CModuleManager::setTemplateProperty(QString strName, QString strValue)
     Param& param = pGroup->params[nRow];
     if (param.strValue == strValue)
         return;
+    // A choice from the drop-down that names the option the row holds changes nothing, though
+    // the drop-down may word it otherwise than the page (English "LandScape", "Landscape").
+    if (param.nType == 1 && !param.strComboData.isEmpty()) {
+        const int nHeld = comboListIndexOf(param.strComboData, param.strValue);
+        if (nHeld >= 0 && nHeld == comboListIndexOf(param.strComboData, strValue))
+            return;
+    }
 
     // Device rows are checked by their position, which is the same in every language; it
     // also tells apart rows that bear the same label on two pages.
@@ -477,25 +482,23 @@ void CModuleManager::setTemplateProperty(QString strName, QString strValue)
 
 void CModuleManager::relabelCashierAddress(const QString& strInterface)
 {
-    // The cloud cashier takes a store id where the local ones take an address. The labels and
-    // the interface's name are the set-top box page's texts, so the row keeps the language
-    // the page was built in.
-    const QString strStoreId = QCoreApplication::translate("CModuleSetTopBox", "锦帆门店ID:");
-    const QString strAddress = QCoreApplication::translate("CModuleSetTopBox", "收银系统IP:");
+    // The cloud cashier interfaces (锦帆SaaS and 锦帆SaaS2.0, entries 2 and 4 of the list) take
+    // a store id where the local ones take an address. The interface and the address row are
+    // found by what they are, never by their texts in the operator's language.
+    const int nInterface = comboListIndexOf(QStringLiteral("drinkInterface"), strInterface);
+    const bool bStoreId = nInterface == 2 || nInterface == 4;
     renamePropertyByTag(QStringLiteral("drinkAddress"),
-                        strInterface.startsWith(QCoreApplication::translate("CModuleSetTopBox", "锦帆SaaS"))
-                            ? strStoreId
-                            : strAddress);
+                        QCoreApplication::translate("CModuleSetTopBox", bStoreId ? "锦帆门店ID:" : "收银系统IP:"));
     emit drinkApiChanged();
 
     const ParamGroup* pGroup = selectedGroup();
-    if (!pGroup || pGroup->params.size() < 3)
+    if (!pGroup || pGroup->params.size() < 3 || pGroup->params[2].strTag != QLatin1String("drinkAddress"))
         return;
     const Param& address = pGroup->params[2];
-    if (address.strLabel == strStoreId) {
+    if (bStoreId) {
         emit messageTip(address.strValue.toInt() < 1 ? tr("必须设置锦帆门店ID，锦帆收银才会启用！")
                                                      : tr("收银接口已变更，请按需设置锦帆门店ID！"));
-    } else if (address.strLabel == strAddress) {
+    } else {
         emit messageTip(address.strValue.isEmpty() ? tr("必须设置收银系统IP，收银系统才会启用！")
                                                    : tr("收银接口已变更，请按需设置收银系统IP！"));
     }

@@ -11,7 +11,6 @@
 
 namespace {
 
-const QString kSetTopBox = QStringLiteral("setTopBox");
 const QString kIpConfiguration = QStringLiteral("ipConfiguration");
 const QString kServerType = QStringLiteral("serverType");
 const QString kName = QStringLiteral("name");

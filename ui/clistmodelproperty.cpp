@@ -119,7 +119,7 @@ int CListModelProperty::gridCellWidth() const
         return nCell;
     // The set-top box page keeps a wider margin beside its grid.
     const int nMargin = m_pManager->calculateUiSize(
-        m_pManager->currentModule() == QLatin1String("setTopBox") ? 45 : 15);
+        m_pManager->currentModule() == CModuleManager::kSetTopBox ? 45 : 15);
     return nCell + nMargin > m_nGridWidth ? m_nGridWidth - nMargin : nCell;
 }
 

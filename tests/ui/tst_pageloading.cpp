@@ -1,3 +1,4 @@
+#include "clistmodelcombolist.h"
 #include "clistmodelproperty.h"
 #include "clistmodelsubtype.h"
 #include "cloudsimulator.h"
@@ -16,7 +17,7 @@
 
 // The parameter page while template pages load from the cloud stand-in: what the list
 // models tell their views when the operator selects a template whose page is still on its
-// way, and when a page request fails.
+// way, when a page request fails, and which entry a drop-down marks in English.
 namespace {
 
 const QString kBox = QStringLiteral("setTopBox");
@@ -73,6 +74,15 @@ class TestPageLoading : public QObject
                 return !tmpl.groups.empty();
         }
         return false;
+    }
+
+    const Param* row(int nGroup, const QString& strTag) const
+    {
+        for (const Param& param : manager()->groupAt(nGroup).params) {
+            if (param.strTag == strTag)
+                return &param;
+        }
+        return nullptr;
     }
 
     bool venueDataAnswered() const
@@ -153,6 +163,7 @@ private slots:
 
     void cleanup()
     {
+        manager()->switchLanguage(QStringLiteral("ZH"));
         manager()->close();
     }
 
@@ -234,6 +245,76 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(tips.count(), 1);
         QCOMPARE(properties.rowCount(), pManager->paramCount());
+    }
+
+    // In English the page shows "横屏" as its own class translates it ("Landscape") and the
+    // drop-down lists it as the manager translates it ("LandScape"): the drop-down still
+    // marks the box's entry, and picking that entry changes nothing.
+    void englishDropDownEntry_data()
+    {
+        QTest::addColumn<int>("box");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("shown");   // the row's value as the page shows it
+        QTest::addColumn<int>("entry");       // the entry the drop-down marks
+        QTest::addColumn<QString>("listed");  // that entry's text in the drop-down
+        QTest::newRow("landscape") << kBox101 << "uiOrientation" << "Landscape" << 0 << "LandScape";
+        QTest::newRow("portrait") << kBox105 << "uiOrientation" << "Portrait-Clockwise" << 1 << "Portrait-Clockwise";
+        QTest::newRow("port") << kBox101 << "controllerPort" << "COM3" << 2 << "COM3";
+    }
+
+    void englishDropDownEntry()
+    {
+        QFETCH(int, box);
+        QFETCH(QString, tag);
+        QFETCH(QString, shown);
+        QFETCH(int, entry);
+        QFETCH(QString, listed);
+        manager()->switchLanguage(QStringLiteral("EN"));
+        QCOMPARE(manager()->language(), QStringLiteral("EN"));
+        loadVenue();
+        openBoxes();
+        CModuleManager* pManager = manager();
+        pManager->selectTemplate(indexOf(box));
+        QTRY_VERIFY_WITH_TIMEOUT(pManager->groupCount() == 3, 10000);
+        const Param* pRow = row(0, tag);
+        QVERIFY(pRow);
+        QCOMPARE(pRow->strValue, shown);
+
+        CListModelComboList choices;
+        choices.setModuleId(pRow->strComboData);
+        choices.setCurItemText(pRow->strValue);
+        QCOMPARE(choices.curIndex(), entry);
+        QCOMPARE(choices.data(choices.index(entry, 0), Qt::UserRole).toString(), listed);
+
+        // Picking the marked entry leaves the box as it is.
+        pManager->setTemplateProperty(pRow->strLabel, listed);
+        QVERIFY(!pManager->isTemplateModified());
+        QCOMPARE(row(0, tag)->strValue, shown);
+    }
+
+    // A page built in English and edited after a switch back to Chinese: its rows are found
+    // by their keys, so the volume range still holds.
+    void rangeOfAPageBuiltInAnotherLanguage()
+    {
+        manager()->switchLanguage(QStringLiteral("EN"));
+        loadVenue();
+        openBoxes();
+        CModuleManager* pManager = manager();
+        pManager->selectSubtype(2);
+        const Param* pVolume = row(2, QStringLiteral("volumeMax"));
+        QVERIFY(pVolume);
+        const QString strLabel = pVolume->strLabel;
+        QCOMPARE(strLabel, QStringLiteral("Max Volume:"));
+        manager()->switchLanguage(QStringLiteral("ZH"));
+
+        QSignalSpy tips(pManager, &CModuleManager::messageTip);
+        pManager->setTemplateProperty(strLabel, QStringLiteral("150"));
+        QCOMPARE(tips.count(), 1);
+        QCOMPARE(tips.at(0).at(0).toString(), QStringLiteral("请输入0 ~ 100之间的数字"));
+        QCOMPARE(row(2, QStringLiteral("volumeMax"))->strValue, QStringLiteral("90"));
+        pManager->setTemplateProperty(strLabel, QStringLiteral("85"));
+        QCOMPARE(row(2, QStringLiteral("volumeMax"))->strValue, QStringLiteral("85"));
+        pManager->selectSubtype(0);
     }
 };
 

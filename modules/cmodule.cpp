@@ -6,6 +6,7 @@
 #include "qhttpclient.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrl>
@@ -57,6 +58,11 @@ void CModule::loadTemplateList(const QJsonArray& list)
     // without its page would have every row of the edited copy count as changed.
     std::vector<Template> previous;
     previous.swap(m_data.templates);
+    QHash<int, size_t> previousPage; // id -> index in previous, for templates with a page
+    for (size_t i = 0; i < previous.size(); ++i) {
+        if (previous[i].nId != 0 && !previous[i].groups.empty() && !previousPage.contains(previous[i].nId))
+            previousPage.insert(previous[i].nId, i);
+    }
     m_data.curSubtype = 0;
     for (const QJsonValue& value : list) {
         const QJsonObject item = value.toObject();
@@ -66,19 +72,19 @@ void CModule::loadTemplateList(const QJsonArray& list)
         tmpl.strComment = item.value(QStringLiteral("comment")).toString();
         tmpl.bReadOnly = item.value(QStringLiteral("readonly")).toInt(0) > 0;
         tmpl.strType = item.value(QStringLiteral("type")).toString();
-        for (Template& old : previous) {
-            if (tmpl.nId == 0 || old.nId != tmpl.nId || old.groups.empty())
-                continue;
+        const auto found = tmpl.nId != 0 ? previousPage.constFind(tmpl.nId) : previousPage.constEnd();
+        if (found != previousPage.constEnd()) {
+            Template& old = previous[*found];
             // A page of another language or grade is built again when it is next shown,
             // unless edits were made on it: it is what the upload tells them from.
-            if (!hasCurrentPage(old) && !pageHasEdits(old))
-                break;
-            tmpl.groups.swap(old.groups);
-            tmpl.strPageContext = old.strPageContext;
-            // The first row of a page is the template's name, which the list may have changed.
-            if (!tmpl.groups.front().params.empty())
-                tmpl.groups.front().params.front().strValue = tmpl.strName;
-            break;
+            if (!old.groups.empty() && (hasCurrentPage(old) || pageHasEdits(old))) {
+                tmpl.groups.swap(old.groups);
+                tmpl.strPageContext = old.strPageContext;
+                // The first row of a page is the template's name, which the list may have
+                // changed.
+                if (!tmpl.groups.front().params.empty())
+                    tmpl.groups.front().params.front().strValue = tmpl.strName;
+            }
         }
         m_data.templates.push_back(tmpl);
     }

@@ -39,7 +39,12 @@ constexpr quint64 kLoginWaitMs = 6000;
 constexpr quint64 kClubDataWaitMs = 2999;
 constexpr int kCloudRequestTimeoutMs = 6000;
 
+// The number of a login or venue-data request, carried by its client.
+const char kRequestNumber[] = "zentroRequestNumber";
+
 } // namespace
+
+const QString CModuleManager::kSetTopBox = QStringLiteral("setTopBox");
 
 CModuleManager::CModuleManager(QObject* parent)
     : QObject(parent)
@@ -295,6 +300,7 @@ QUrl CModuleManager::cloudUrl(const QString& strPage, const UrlQueryItems& items
 void CModuleManager::sendCloudDataRequest(const QUrl& url)
 {
     QHttpClient* pClient = QHttpClient::create(KindCloudData, this);
+    pClient->setProperty(kRequestNumber, ++m_nCloudDataRequests);
     connect(pClient, &QHttpClient::downloadCompleted, this, &CModuleManager::onQueryCompleted);
     pClient->get(url, 0, 0, kCloudRequestTimeoutMs);
 }
@@ -361,7 +367,7 @@ void CModuleManager::onQueryCompleted(bool bOk, QHttpClient* pHttpQuery)
     QByteArray body;
     switch (pHttpQuery->tag()) {
     case KindCloudData:
-        onCloudDataReply(bOk, pHttpQuery->readAll(body));
+        onCloudDataReply(bOk, pHttpQuery->readAll(body), pHttpQuery->property(kRequestNumber).toULongLong());
         break;
     case KindSongById:
     case KindSongSearch:
@@ -375,7 +381,7 @@ void CModuleManager::onQueryCompleted(bool bOk, QHttpClient* pHttpQuery)
     }
 }
 
-void CModuleManager::onCloudDataReply(bool bOk, const QByteArray& body)
+void CModuleManager::onCloudDataReply(bool bOk, const QByteArray& body, quint64 nRequest)
 {
     QString strErrMsg;
     if (bOk) {
@@ -386,8 +392,10 @@ void CModuleManager::onCloudDataReply(bool bOk, const QByteArray& body)
                 {"controller", &m_controller}, {"serialPort", &m_serialPort},
                 {"touchScreen", &m_touchScreen}, {"setTopBox", &m_setTopBox},
                 {"spotlight", &m_spotlight},   {"effector", &m_effector}};
-            for (const auto& module : modules)
-                module.second->loadTemplateList(reply.value(QLatin1String(module.first)).toArray());
+            for (const auto& module : modules) {
+                if (nRequest == 0 || nRequest > m_storedAfterRequest.value(module.second))
+                    module.second->loadTemplateList(reply.value(QLatin1String(module.first)).toArray());
+            }
 
             setStrClubName(reply.value(QStringLiteral("clubName")).toString());
             m_lightList.clear();
@@ -548,6 +556,11 @@ void CModuleManager::switchLanguage(QString strLanguage)
 {
     if (m_pApp && m_pApp->loadLanguage(strLanguage))
         setLanguage(strLanguage);
+}
+
+QString CModuleManager::pageContext() const
+{
+    return language() + (isAdvancedUser() ? QStringLiteral("|advanced") : QStringLiteral("|basic"));
 }
 
 bool CModuleManager::isAdvancedUser() const

@@ -13,6 +13,7 @@
 #include "songinfo.h"
 #include "templateinfo.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QScreen>
@@ -57,6 +58,9 @@ class CModuleManager : public QObject
     Q_PROPERTY(bool isDefaultSongList READ isDefaultSongList WRITE setIsDefaultSongList NOTIFY isDefaultSongListChanged)
 
 public:
+    // The set-top box module's id.
+    static const QString kSetTopBox;
+
     // Request kinds, carried in the HTTP client's tag and dispatched by onQueryCompleted.
     enum RequestKind { KindCloudData = 0, KindCommand = 1, KindSongById = 2, KindSongSearch = 3 };
 
@@ -71,7 +75,9 @@ public:
     static bool isDottedIpv4(const QString& strText);
 
     void requestClubData();
-    void onCloudDataReply(bool bOk, const QByteArray& body);
+    // nRequest: the number of the login or venue-data request answered (1 for the first
+    // sent in this run); 0 when unknown, and the answer is then taken as the newest.
+    void onCloudDataReply(bool bOk, const QByteArray& body, quint64 nRequest = 0);
     // One answer to the LAN discovery, the text up to its first NUL, from the sender's
     // address; true when it ends the discovery (the media server on this PC answered).
     bool takeDiscoveryReply(const char* pszDatagram, const QString& strSender);
@@ -104,6 +110,13 @@ public:
     // Hands a template whose parameters have arrived to the edited copy: only to the same
     // module's copy and to the template with the same id; false when it was dropped.
     bool updateCacheTemplate(const QString& strModuleId, const Template& tpl);
+    // The language and user grade that a template page is built for: labels, option texts,
+    // the rows shown and which of them are read-only follow them. A page built for another
+    // is built again when it is next shown.
+    QString pageContext() const;
+    // A parameter request of the module for template nId has ended. When that template is
+    // the one on screen and still has no page, the operator is told that it did not come.
+    void reportMissingPage(const QString& strModuleId, int nId);
     // In the selected group, the first row tagged strTag is labelled strName.
     void renamePropertyByTag(const QString& strTag, const QString& strName);
     // Replaces the whole edited copy.
@@ -121,6 +134,10 @@ public:
     // --- Option lists of the choice rows.
     int comboListCount(const QString& strTag);
     TemplateInfo comboListItem(const QString& strTag, int nIndex);
+    // The entry of the list that stands for a row's value: 0 for an empty value and for the
+    // none and automatic choices, else the first entry whose text, or whose untranslated
+    // text in any of the texts the program shows it as, is the value; -1 when none is.
+    int comboListIndexOf(const QString& strTag, const QString& strText);
 
     // --- Set-top box list.
     // The current box's address ("离线" when offline) while the set-top box module is open.
@@ -164,7 +181,7 @@ public:
     QString emptyString() const { return QString(); }
     QString language() const;
     void setLanguage(const QString& strLanguage);
-    bool isStbModule() const { return m_cache.moduleId == QLatin1String("setTopBox"); }
+    bool isStbModule() const { return m_cache.moduleId == kSetTopBox; }
     bool isAdvancedUser() const;
     int curRoom() const { return m_nCurRoom; }
     void setCurRoom(int nCurRoom);
@@ -324,6 +341,12 @@ private:
     quint64 m_nEditCount = 0;
     quint64 m_nSavedEditCount = 0;
     QString m_strSavedModule;
+
+    // Login and venue-data requests are numbered as they are sent. An answer shows the venue
+    // as it was when its request arrived: a module whose upload ended after the request was
+    // sent keeps its list, which the answer would take back to what it was before.
+    quint64 m_nCloudDataRequests = 0;
+    QHash<const CModule*, quint64> m_storedAfterRequest; // the requests sent before the upload ended
 };
 
 #endif

@@ -15,7 +15,6 @@
 
 namespace {
 
-const QString kSetTopBox = QStringLiteral("setTopBox");
 const QString kSwitchSongTest = QStringLiteral("switchSongTest");
 const QString kSetVgaDispMode = QStringLiteral("setVgaDispMode");
 

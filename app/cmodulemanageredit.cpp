@@ -4,14 +4,13 @@
 
 #include "adapterinfo.h"
 #include "cmainapp.h"
+#include "optiontext.h"
 #include "parameditcheck.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
 namespace {
-
-const QString kSetTopBox = QStringLiteral("setTopBox");
 
 // Shared empty records for indices outside the edited copy; kept until the program ends, so
 // a list model may hold the reference.
@@ -86,6 +85,13 @@ int CModuleManager::open(QString strModuleId)
         // back instead of the stored set, and still count as modified.
         const ModuleData* pUnstored = m_pCurModule->unstoredSet();
         m_cache = pUnstored ? *pUnstored : m_pCurModule->m_data;
+        // A page built for another language or user grade is built again when shown.
+        for (Template& tmpl : m_cache.templates) {
+            if (!pUnstored && !m_pCurModule->hasCurrentPage(tmpl)) {
+                tmpl.groups.clear();
+                tmpl.strPageContext.clear();
+            }
+        }
         if (!m_cache.templates.empty())
             m_pCurModule->loadTemplateParam(m_cache.templates.front().nId);
         if (m_bTemplateModified != (pUnstored != nullptr)) {
@@ -127,7 +133,11 @@ bool CModuleManager::requestCurrentParams()
     // The stored template with the same id: after an addition or a removal the edited copy's
     // indices no longer match the stored list's.
     const Template& stored = m_pCurModule->findTemplateById(pTemplate->nId);
-    if (stored.nId != pTemplate->nId || !stored.groups.empty())
+    if (stored.nId != pTemplate->nId || m_pCurModule->hasCurrentPage(stored))
+        return false;
+    // Edits made on a page of another language or grade stay on that page.
+    if (!pTemplate->groups.empty() && !pTemplate->strPageContext.isEmpty()
+        && pTemplate->strPageContext != pageContext())
         return false;
     m_pCurModule->loadTemplateParam(pTemplate->nId);
     return true;
@@ -138,9 +148,20 @@ void CModuleManager::selectTemplate(int nIndex)
     if (nIndex == m_cache.curTemplate || !inside(m_cache.templates, nIndex) || !m_pCurModule)
         return;
     m_cache.curTemplate = nIndex;
-    // The module tells the page when the parameters arrive.
-    if (!requestCurrentParams())
-        emit cacheParameterUpdate();
+    // The page shows the selected template at once: its rows, or none while they are on
+    // their way (the module tells the page again when they arrive). Rows of the template
+    // selected before must never stay on screen, where edits to them would go nowhere.
+    requestCurrentParams();
+    emit cacheParameterUpdate();
+}
+
+void CModuleManager::reportMissingPage(const QString& strModuleId, int nId)
+{
+    const Template* pTemplate = currentTemplate();
+    if (nId == 0 || m_cache.moduleId != strModuleId || !pTemplate || pTemplate->nId != nId
+        || !pTemplate->groups.empty())
+        return;
+    emit messageTip(tr("模板参数加载失败，请重新选择此模板"));
 }
 
 QString CModuleManager::stbType()
@@ -277,6 +298,7 @@ bool CModuleManager::saveTemplates()
 void CModuleManager::onUploadFinished(CModule* pModule, bool bOk)
 {
     if (bOk) {
+        m_storedAfterRequest.insert(pModule, m_nCloudDataRequests);
         const QString& strModuleId = pModule->m_data.moduleId;
         if (m_cache.moduleId == strModuleId && m_strSavedModule == strModuleId
             && m_nEditCount == m_nSavedEditCount)
@@ -372,8 +394,7 @@ bool CModuleManager::isCurrentTemplateReadOnly() const
 int CModuleManager::templateIdByName(const QString& strModuleId, const QString& strName)
 {
     // The "automatic" and "none" entries of the option lists, as stored and as shown.
-    if (strName.isEmpty() || strName == QStringLiteral("自动") || strName == QStringLiteral("无")
-        || strName == tr("自动") || strName == tr("无"))
+    if (strName.isEmpty() || OptionText::isNoneOrAutomatic(strName))
         return 0;
     const CModule* pModule = moduleById(strModuleId);
     if (!pModule)
@@ -394,10 +415,16 @@ bool CModuleManager::updateCacheTemplate(const QString& strModuleId, const Templ
     for (Template& edited : m_cache.templates) {
         if (edited.nId != tpl.nId)
             continue;
-        if (edited.groups.empty())
+        if (edited.groups.empty()) {
             edited = tpl;
-        else
+        } else if (!edited.strPageContext.isEmpty() && !tpl.strPageContext.isEmpty()
+                   && edited.strPageContext != tpl.strPageContext) {
+            // Edits made on a page of another language or grade stay on that page: rows
+            // of two languages cannot be merged.
+            return false;
+        } else {
             mergeTemplateGroups(edited, tpl);
+        }
         return true;
     }
     return false;
@@ -426,6 +453,13 @@ void CModuleManager::setTemplateProperty(QString strName, QString strValue)
     Param& param = pGroup->params[nRow];
     if (param.strValue == strValue)
         return;
+    // A choice from the drop-down that names the option the row holds changes nothing, though
+    // the drop-down may word it otherwise than the page (English "LandScape", "Landscape").
+    if (param.nType == 1 && !param.strComboData.isEmpty()) {
+        const int nHeld = comboListIndexOf(param.strComboData, param.strValue);
+        if (nHeld >= 0 && nHeld == comboListIndexOf(param.strComboData, strValue))
+            return;
+    }
 
     // Device rows are checked by their position, which is the same in every language; it
     // also tells apart rows that bear the same label on two pages.
@@ -448,25 +482,23 @@ void CModuleManager::setTemplateProperty(QString strName, QString strValue)
 
 void CModuleManager::relabelCashierAddress(const QString& strInterface)
 {
-    // The cloud cashier takes a store id where the local ones take an address. The labels and
-    // the interface's name are the set-top box page's texts, so the row keeps the language
-    // the page was built in.
-    const QString strStoreId = QCoreApplication::translate("CModuleSetTopBox", "锦帆门店ID:");
-    const QString strAddress = QCoreApplication::translate("CModuleSetTopBox", "收银系统IP:");
+    // The cloud cashier interfaces (锦帆SaaS and 锦帆SaaS2.0, entries 2 and 4 of the list) take
+    // a store id where the local ones take an address. The interface and the address row are
+    // found by what they are, never by their texts in the operator's language.
+    const int nInterface = comboListIndexOf(QStringLiteral("drinkInterface"), strInterface);
+    const bool bStoreId = nInterface == 2 || nInterface == 4;
     renamePropertyByTag(QStringLiteral("drinkAddress"),
-                        strInterface.startsWith(QCoreApplication::translate("CModuleSetTopBox", "锦帆SaaS"))
-                            ? strStoreId
-                            : strAddress);
+                        QCoreApplication::translate("CModuleSetTopBox", bStoreId ? "锦帆门店ID:" : "收银系统IP:"));
     emit drinkApiChanged();
 
     const ParamGroup* pGroup = selectedGroup();
-    if (!pGroup || pGroup->params.size() < 3)
+    if (!pGroup || pGroup->params.size() < 3 || pGroup->params[2].strTag != QLatin1String("drinkAddress"))
         return;
     const Param& address = pGroup->params[2];
-    if (address.strLabel == strStoreId) {
+    if (bStoreId) {
         emit messageTip(address.strValue.toInt() < 1 ? tr("必须设置锦帆门店ID，锦帆收银才会启用！")
                                                      : tr("收银接口已变更，请按需设置锦帆门店ID！"));
-    } else if (address.strLabel == strAddress) {
+    } else {
         emit messageTip(address.strValue.isEmpty() ? tr("必须设置收银系统IP，收银系统才会启用！")
                                                    : tr("收银接口已变更，请按需设置收银系统IP！"));
     }

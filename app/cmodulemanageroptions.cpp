@@ -2,6 +2,7 @@
 #include "cmodulemanager.h"
 
 #include "optionlists.h"
+#include "optiontext.h"
 
 namespace {
 
@@ -54,4 +55,27 @@ TemplateInfo CModuleManager::comboListItem(const QString& strTag, int nIndex)
     if (OptionLists::item(strTag, stbTypeEx(), isAdvancedUser(), nIndex, &item))
         return item;
     return empty;
+}
+
+int CModuleManager::comboListIndexOf(const QString& strTag, const QString& strText)
+{
+    // The empty value and the none and automatic choices stand for the list's first entry.
+    if (strText.isEmpty() || OptionText::isNoneOrAutomatic(strText))
+        return 0;
+    const CModule* pModule = moduleById(strTag);
+    const int nCount = comboListCount(strTag);
+    for (int i = 0; i < nCount; ++i) {
+        const TemplateInfo item = comboListItem(strTag, i);
+        if (item.strName == strText)
+            return i;
+        // A fixed vocabulary's entry is also found through its untranslated text: a row
+        // shows the option as the page's class translates it, which may differ from the
+        // drop-down's text (English "Landscape" and "LandScape").
+        QString strSource;
+        TemplateInfo ignored(0, QString());
+        if (!pModule && OptionLists::item(strTag, stbTypeEx(), isAdvancedUser(), i, &ignored, &strSource)
+            && !strSource.isEmpty() && OptionText::is(strText, strSource))
+            return i;
+    }
+    return -1;
 }

@@ -11,7 +11,6 @@
 
 namespace {
 
-const QString kSetTopBox = QStringLiteral("setTopBox");
 const QString kIpConfiguration = QStringLiteral("ipConfiguration");
 const QString kServerType = QStringLiteral("serverType");
 const QString kName = QStringLiteral("name");
@@ -49,6 +48,7 @@ void giveEmptyPage(Template& box, const Template& source, const QString& strName
     }
     if (!box.groups.empty())
         box.groups.front().params.push_back(Param(kName, strNameLabel, box.strName, false, true));
+    box.strPageContext = source.strPageContext;
 }
 
 // The copy of the source's page that a box of the same model whose page was never loaded
@@ -240,6 +240,7 @@ void CModuleManager::applyStbSettingToAll(int nIndex, bool bApplyAll)
 
         if (box.groups.empty()) {
             box.groups = copyOfPage(source, box.strName);
+            box.strPageContext = source.strPageContext;
             bChanged = true;
             continue;
         }

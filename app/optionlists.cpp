@@ -162,8 +162,9 @@ bool OptionLists::count(const QString& strTag, const QString& strModel, bool bAd
 }
 
 bool OptionLists::item(const QString& strTag, const QString& strModel, bool bAdvancedUser, int nIndex,
-                       TemplateInfo* pItem)
+                       TemplateInfo* pItem, QString* pSource)
 {
+    QString strSource;
     const int nGrade = bAdvancedUser ? 1 : 0;
     if (const FixedList* pList = findList(kFixedLists, strTag, strModel, nGrade)) {
         int n = nIndex;
@@ -171,25 +172,29 @@ bool OptionLists::item(const QString& strTag, const QString& strModel, bool bAdv
             n = pList->nBeyond;
         if (n < 0) {
             *pItem = TemplateInfo(0, QString());
-            return true;
+        } else {
+            const bool bTranslate = pList->translate == Translate::All
+                || (pList->translate == Translate::FirstOnly && n == 0);
+            const char* pszText = pList->entries[n];
+            strSource = QString::fromUtf8(pszText);
+            *pItem = TemplateInfo(n, bTranslate ? translated(pszText) : strSource);
         }
-        const bool bTranslate = pList->translate == Translate::All
-            || (pList->translate == Translate::FirstOnly && n == 0);
-        const char* pszText = pList->entries[n];
-        *pItem = TemplateInfo(n, bTranslate ? translated(pszText) : QString::fromUtf8(pszText));
-        return true;
-    }
-    if (const NumberedList* pList = findList(kNumberedLists, strTag, strModel, nGrade)) {
+    } else if (const NumberedList* pList = findList(kNumberedLists, strTag, strModel, nGrade)) {
         if (nIndex == 0 && pList->pszFirst) {
+            strSource = QString::fromUtf8(pList->pszFirst);
             *pItem = TemplateInfo(0, translated(pList->pszFirst));
-            return true;
+        } else {
+            const int nNumber = nIndex + pList->nOffset;
+            QString strNumber = QString::number(nNumber);
+            if (pList->bTwoDigits && nNumber < 10)
+                strNumber.prepend(QLatin1Char('0'));
+            strSource = QString::fromUtf8(pList->pszPrefix) + strNumber;
+            *pItem = TemplateInfo(nIndex, translated(pList->pszPrefix) + strNumber);
         }
-        const int nNumber = nIndex + pList->nOffset;
-        QString strNumber = QString::number(nNumber);
-        if (pList->bTwoDigits && nNumber < 10)
-            strNumber.prepend(QLatin1Char('0'));
-        *pItem = TemplateInfo(nIndex, translated(pList->pszPrefix) + strNumber);
-        return true;
+    } else {
+        return false;
     }
-    return false;
+    if (pSource)
+        *pSource = strSource;
+    return true;
 }

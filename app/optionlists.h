@@ -15,9 +15,10 @@ public:
     // no table holds the tag.
     static bool count(const QString& strTag, const QString& strModel, bool bAdvancedUser, int* pCount);
     // Entry nIndex (not negative) of that list: its text, and its index as the id. An index
-    // beyond the list gives the entry the list names for it, or the empty entry.
+    // beyond the list gives the entry the list names for it, or the empty entry. pSource,
+    // when given, receives the entry's untranslated text.
     static bool item(const QString& strTag, const QString& strModel, bool bAdvancedUser, int nIndex,
-                     TemplateInfo* pItem);
+                     TemplateInfo* pItem, QString* pSource = nullptr);
 };
 
 #endif

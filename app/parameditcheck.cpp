@@ -13,13 +13,11 @@ enum class Check {
     NoSettingsSeparators, // goes into a box's settings string, where "^" and "=" separate
 };
 
-// One row of a set-top box's page. A row is named by its key where the rule does not depend
-// on the label, else by its label as shown: the source text translated in pszContext.
+// One row of a set-top box's page, named by its key: the key is the same in every language,
+// while the label is in the language the page was built in.
 struct BoxRule
 {
-    const char* pszTag;     // the row's key; null: matched by label
-    const char* pszContext; // translation context of the label
-    const char* pszLabel;
+    const char* pszTag;
     Check check;
     int nLow;
     int nHigh;
@@ -27,31 +25,27 @@ struct BoxRule
     int nWideHigh;
 };
 
-#define STB_RANGE(label, low, high) \
-    {nullptr, "CModuleManager", QT_TRANSLATE_NOOP("CModuleManager", label), Check::Range, low, high, nullptr, 0}
-#define STB_NUMBER(label) \
-    {nullptr, "CModuleSetTopBox", QT_TRANSLATE_NOOP("CModuleSetTopBox", label), Check::WholeNumber, 0, 0, nullptr, 0}
-#define STB_SETTINGS_TEXT(tag) \
-    {tag, nullptr, nullptr, Check::NoSettingsSeparators, 0, 0, nullptr, 0}
+#define STB_RANGE(tag, low, high) {tag, Check::Range, low, high, nullptr, 0}
+#define STB_NUMBER(tag) {tag, Check::WholeNumber, 0, 0, nullptr, 0}
+#define STB_SETTINGS_TEXT(tag) {tag, Check::NoSettingsSeparators, 0, 0, nullptr, 0}
 
 const BoxRule kBoxRules[] = {
-    // Volumes and screen areas (the settings key in the comment).
-    STB_RANGE("初始音量:", 0, 100),     // volumeStarup
-    STB_RANGE("最大音量:", 0, 100),     // volumeMax
-    STB_RANGE("气氛音量:", 0, 100),     // volumeAtomsphere
-    STB_RANGE("公播音量:", 0, 100),     // volumeDefaultSong
-    STB_RANGE("TV水平安全区:", 0, 100), // tvSafeWidth
-    STB_RANGE("TV垂直安全区:", 0, 100), // tvSafeHeight
-    STB_RANGE("串烧音量:", 0, 150),     // volumeDisco
-    STB_RANGE("原唱增益:", 50, 200),    // volumeOrig
-    {nullptr, "CModuleManager", QT_TRANSLATE_NOOP("CModuleManager", "伴唱增益:"), Check::Range, 50, 150,
-     "MC-C3-Q9", 200}, // volumeVocal
-    STB_RANGE("语音灵敏度:", 1, 50),    // voiceSensitivity
+    // Volumes and screen areas (the row's label in the comment).
+    STB_RANGE("volumeStarup", 0, 100),      // 初始音量:
+    STB_RANGE("volumeMax", 0, 100),         // 最大音量:
+    STB_RANGE("volumeAtomsphere", 0, 100),  // 气氛音量:
+    STB_RANGE("volumeDefaultSong", 0, 100), // 公播音量:
+    STB_RANGE("tvSafeWidth", 0, 100),       // TV水平安全区:
+    STB_RANGE("tvSafeHeight", 0, 100),      // TV垂直安全区:
+    STB_RANGE("volumeDisco", 0, 150),       // 串烧音量:
+    STB_RANGE("volumeOrig", 50, 200),       // 原唱增益:
+    {"volumeVocal", Check::Range, 50, 150, "MC-C3-Q9", 200}, // 伴唱增益:
+    STB_RANGE("voiceSensitivity", 1, 50),   // 语音灵敏度:
     // Further rows uploaded as numbers.
-    STB_NUMBER("评分灵敏度:"),          // scoreSensitivity
-    STB_NUMBER("评分识别最小阈值:"),    // scoreThreshold
-    STB_NUMBER("评分识别最大阈值:"),    // scoreThresholdMax
-    STB_NUMBER("升级等级:"),            // upgradeLevel
+    STB_NUMBER("scoreSensitivity"),         // 评分灵敏度:
+    STB_NUMBER("scoreThreshold"),           // 评分识别最小阈值:
+    STB_NUMBER("scoreThresholdMax"),        // 评分识别最大阈值:
+    STB_NUMBER("upgradeLevel"),             // 升级等级:
     // Text rows that travel inside the settings string.
     STB_SETTINGS_TEXT("ipConfiguration"),
     STB_SETTINGS_TEXT("muralScreenIP"),
@@ -80,9 +74,7 @@ const DeviceMessage kDeviceMessages[] = {
 
 bool matches(const BoxRule& rule, const Param& row)
 {
-    if (rule.pszTag)
-        return row.strTag == QLatin1String(rule.pszTag);
-    return row.strLabel == QCoreApplication::translate(rule.pszContext, rule.pszLabel);
+    return row.strTag == QLatin1String(rule.pszTag);
 }
 
 QString managerText(const char* pszText)

@@ -6,8 +6,8 @@
 struct Param;
 
 // The checks a typed or chosen value must pass before the manager stores it in a row of the
-// edited copy. Set-top box rows are found the way their page builds them, by key or label
-// (parameditcheck.cpp, one line per row). The device pages' rows are found by position,
+// edited copy. Set-top box rows are found by their keys (parameditcheck.cpp, one line per
+// row), which are the same in every language. The device pages' rows are found by position,
 // through the rules the pages write their rows back by (RowRules): an edit is taken exactly
 // when the page would upload it, in every language.
 class ParamEditCheck

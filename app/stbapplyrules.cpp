@@ -1,11 +1,11 @@
 #include "stbapplyrules.h"
 
 #include "optionlists.h"
+#include "optiontext.h"
 #include "param.h"
 #include "parameditcheck.h"
 #include "stbcatalogue.h"
 
-#include <QCoreApplication>
 
 namespace {
 
@@ -55,15 +55,6 @@ bool isIn(const char* const (&table)[N], const QString& strText)
     return false;
 }
 
-// A page shows an option in the set-top box module's language, the drop-down that offers it
-// in the manager's; either stands for the same option.
-bool isOptionText(const QString& strValue, const char* pszSource)
-{
-    return strValue == QString::fromUtf8(pszSource)
-           || strValue == QCoreApplication::translate("CModuleSetTopBox", pszSource)
-           || strValue == QCoreApplication::translate("CModuleManager", pszSource);
-}
-
 // The page row of that key that a box of the model shows in the group; null when it has none.
 const StbCatalogue::PageRow* pageRowFor(const QString& strTag, int nGroup, unsigned model, bool* pKnownTag)
 {
@@ -101,7 +92,7 @@ bool listHolds(const QString& strList, const QString& strValue, const QString& s
         return true;
     if (strList == QLatin1String("serialPortList")) {
         // The ports differ from model to model; "none" is offered by every model.
-        if (isOptionText(strValue, "无"))
+        if (OptionText::isNone(strValue))
             return true;
         int nCount = 0;
         if (!OptionLists::count(strList, strType, false, &nCount))
@@ -117,7 +108,7 @@ bool listHolds(const QString& strList, const QString& strValue, const QString& s
     if (!pList)
         return false;
     for (const char* pszOption : pList->options) {
-        if (*pszOption && isOptionText(strValue, pszOption))
+        if (*pszOption && OptionText::is(strValue, pszOption))
             return true;
     }
     return false;

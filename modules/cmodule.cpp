@@ -2,12 +2,21 @@
 
 #include "cmainapp.h"
 #include "cmodulemanager.h"
+#include "optiontext.h"
 #include "qhttpclient.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrl>
+
+namespace {
+
+// The id of the template whose parameters a request asked for, carried by its client.
+const char kRequestedTemplate[] = "zentroRequestedTemplate";
+
+} // namespace
 
 CModule::CModule(CModuleManager* pModuleManager)
     : QObject(nullptr)
@@ -24,6 +33,7 @@ int CModule::loadTemplateParam(int nId)
     if (!m_pModuleManager)
         return 1;
     QHttpClient* pClient = QHttpClient::create(0, this);
+    pClient->setProperty(kRequestedTemplate, nId);
     connect(pClient, &QHttpClient::downloadCompleted, this, &CModule::onQueryCompleted);
     const QString strUrl = formatGetParamUrl(m_data.moduleId.toUtf8(), nId);
     pClient->get(QUrl::fromEncoded(strUrl.toUtf8()), 0, 0, 10000);
@@ -43,7 +53,16 @@ QString CModule::formatGetParamUrl(const QByteArray& moduleId, int nId) const
 
 void CModule::loadTemplateList(const QJsonArray& list)
 {
-    m_data.templates.clear();
+    // A page already loaded stays with its template while the list still has the template's
+    // id: the operator's edits are told from the page they were made on, and a template
+    // without its page would have every row of the edited copy count as changed.
+    std::vector<Template> previous;
+    previous.swap(m_data.templates);
+    QHash<int, size_t> previousPage; // id -> index in previous, for templates with a page
+    for (size_t i = 0; i < previous.size(); ++i) {
+        if (previous[i].nId != 0 && !previous[i].groups.empty() && !previousPage.contains(previous[i].nId))
+            previousPage.insert(previous[i].nId, i);
+    }
     m_data.curSubtype = 0;
     for (const QJsonValue& value : list) {
         const QJsonObject item = value.toObject();
@@ -53,39 +72,97 @@ void CModule::loadTemplateList(const QJsonArray& list)
         tmpl.strComment = item.value(QStringLiteral("comment")).toString();
         tmpl.bReadOnly = item.value(QStringLiteral("readonly")).toInt(0) > 0;
         tmpl.strType = item.value(QStringLiteral("type")).toString();
+        const auto found = tmpl.nId != 0 ? previousPage.constFind(tmpl.nId) : previousPage.constEnd();
+        if (found != previousPage.constEnd()) {
+            Template& old = previous[*found];
+            // A page of another language or grade is built again when it is next shown,
+            // unless edits were made on it: it is what the upload tells them from.
+            if (!old.groups.empty() && (hasCurrentPage(old) || pageHasEdits(old))) {
+                tmpl.groups.swap(old.groups);
+                tmpl.strPageContext = old.strPageContext;
+                // The first row of a page is the template's name, which the list may have
+                // changed.
+                if (!tmpl.groups.front().params.empty())
+                    tmpl.groups.front().params.front().strValue = tmpl.strName;
+            }
+        }
         m_data.templates.push_back(tmpl);
     }
 }
 
-void CModule::onTemplateParam(const QJsonObject& reply)
+bool CModule::hasCurrentPage(const Template& tmpl) const
 {
+    return !tmpl.groups.empty()
+           && (tmpl.strPageContext.isEmpty() || !m_pModuleManager
+               || tmpl.strPageContext == m_pModuleManager->pageContext());
+}
+
+bool CModule::pageHasEdits(const Template& stored) const
+{
+    if (stored.groups.empty())
+        return false;
+    auto holds = [&stored](const ModuleData& edited) {
+        for (const Template& tmpl : edited.templates) {
+            if (tmpl.nId == stored.nId && !tmpl.groups.empty() && tmpl.strPageContext == stored.strPageContext)
+                return true;
+        }
+        return false;
+    };
+    if (const ModuleData* pUnstored = unstoredSet()) {
+        if (holds(*pUnstored))
+            return true;
+    }
+    return m_pModuleManager && m_pModuleManager->cache().moduleId == m_data.moduleId
+           && holds(m_pModuleManager->cache());
+}
+
+Template* CModule::answeredTemplate(const QJsonObject& reply, int nRequestedId)
+{
+    // Two templates may bear one name (two rooms called "102"): the answer belongs to the
+    // template that asked for it, by id. Only an answer that comes with no id at all is
+    // matched by its name.
+    int nId = nRequestedId;
+    if (nId == 0) {
+        const QJsonValue id = reply.value(QStringLiteral("id"));
+        if (id.isDouble() && id.toDouble() == double(id.toInt()))
+            nId = id.toInt();
+    }
     const QString strName = reply.value(QStringLiteral("name")).toString();
     for (Template& stored : m_data.templates) {
-        if (stored.strName != strName)
-            continue;
-        // A reply that arrives twice is used once.
-        if (!stored.groups.empty())
-            return;
-        Template built = stored;
-        buildParamGroups(built, reply);
-        if (!m_pModuleManager) {
-            stored = built;
-            return;
-        }
-        if (m_pModuleManager->updateCacheTemplate(m_data.moduleId, built)) {
-            stored = built;
-            emit m_pModuleManager->cacheParameterReady();
-            emit m_pModuleManager->cacheParameterUpdate();
-        } else if (m_pModuleManager->cache().moduleId != m_data.moduleId) {
-            // Another module is open: this one's edited copy is made from the stored set
-            // when it opens again, so the stored template may keep its page.
-            stored = built;
-        }
-        // Otherwise the open edited copy refused the page: the stored template stays
-        // without one too, so that the next selection asks for it again instead of
-        // leaving the edited page empty for good.
+        if (nId != 0 ? stored.nId == nId : stored.strName == strName)
+            return &stored;
+    }
+    return nullptr;
+}
+
+void CModule::onTemplateParam(const QJsonObject& reply, int nRequestedId)
+{
+    Template* pStored = answeredTemplate(reply, nRequestedId);
+    // A reply that arrives twice is used once; a page of another language or grade is
+    // built again.
+    if (!pStored || hasCurrentPage(*pStored))
+        return;
+    Template& stored = *pStored;
+    Template built = stored;
+    built.groups.clear();
+    built.strPageContext = m_pModuleManager ? m_pModuleManager->pageContext() : QString();
+    buildParamGroups(built, reply);
+    if (!m_pModuleManager) {
+        stored = built;
         return;
     }
+    if (m_pModuleManager->updateCacheTemplate(m_data.moduleId, built)) {
+        stored = built;
+        emit m_pModuleManager->cacheParameterReady();
+        emit m_pModuleManager->cacheParameterUpdate();
+    } else if (m_pModuleManager->cache().moduleId != m_data.moduleId && !pageHasEdits(stored)) {
+        // Another module is open: this one's edited copy is made from the stored set
+        // when it opens again, so the stored template may keep its page.
+        stored = built;
+    }
+    // Otherwise the open edited copy refused the page: the stored template stays as it was
+    // (without a page, so that the next selection asks for it again instead of leaving the
+    // edited page empty for good, or with the page the edited copy's edits were made on).
 }
 
 const Template& CModule::findTemplateById(int nId) const
@@ -114,18 +191,22 @@ bool CModule::paramsDiffer(const std::vector<Param>& a, const std::vector<Param>
 
 void CModule::onQueryCompleted(bool bOk, QHttpClient* pHttp)
 {
-    // A failed request leaves the template without groups; selecting it asks again.
-    if (!bOk)
-        return;
-    QByteArray body;
-    onParamReply(pHttp->readAll(body));
+    // A failed request, or an answer of no use, leaves the template without groups;
+    // selecting it asks again.
+    const int nId = pHttp->property(kRequestedTemplate).toInt();
+    if (bOk) {
+        QByteArray body;
+        onParamReply(pHttp->readAll(body), nId);
+    }
+    if (m_pModuleManager)
+        m_pModuleManager->reportMissingPage(m_data.moduleId, nId);
 }
 
-void CModule::onParamReply(const QByteArray& body)
+void CModule::onParamReply(const QByteArray& body, int nRequestedId)
 {
     const QJsonObject reply = QJsonDocument::fromJson(body).object();
     if (reply.value(QStringLiteral("query")).toString() == QLatin1String("templateParam"))
-        onTemplateParam(reply);
+        onTemplateParam(reply, nRequestedId);
 }
 
 void mergeTemplateGroups(Template& edited, const Template& fresh)
@@ -206,5 +287,5 @@ const std::vector<Param>& CModule::groupRows(const std::vector<ParamGroup>& grou
 
 bool CModule::isNoneChoice(const QString& strValue)
 {
-    return strValue == QStringLiteral("无") || strValue == QStringLiteral("自动");
+    return OptionText::isNoneOrAutomatic(strValue);
 }

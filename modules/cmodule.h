@@ -40,6 +40,10 @@ public:
                              const std::vector<ParamGroup>& stored, const QString& strStoredType,
                              bool bExtended) = 0;
 
+    // Whether the template has a page built for the language and user grade in use (a page
+    // from elsewhere, without a context, counts as one).
+    bool hasCurrentPage(const Template& tmpl) const;
+
     // The first stored template with the id, else a process-wide empty template. Id 0 marks
     // a template the cloud does not know yet, so it never matches a stored one.
     const Template& findTemplateById(int nId) const;
@@ -59,7 +63,8 @@ protected:
     // written. The name row is never written: the upload sends the template's name itself.
     bool writeCommonGroup(QJsonObject& out, const std::vector<ParamGroup>& edited,
                           const std::vector<ParamGroup>& stored) const;
-    // "无" or "自动": the none and the automatic choice, which the pages write as nothing.
+    // The none or the automatic choice, in any language the page or its drop-down showed it
+    // in; the pages write it as nothing.
     static bool isNoneChoice(const QString& strValue);
     // The rows of group nGroup, or an empty list when there is no such group (the stored
     // template of a template made in the program has no groups).
@@ -67,16 +72,21 @@ protected:
     // ---- End of the common group.
 
 public:
-    // Replaces the stored set's templates with a venue data reply's list (no groups yet).
+    // Replaces the stored set's templates with a venue data reply's list. A template whose
+    // id the old list had keeps the page loaded for it, when that page was built for the
+    // language and user grade in use or when edits of this module's edited copy or of its
+    // unstored upload were made on it.
     void loadTemplateList(const QJsonArray& list);
     // The "get_param" request for one template of this module.
     QString formatGetParamUrl(const QByteArray& moduleId, int nId) const;
-    // Builds the named stored template from a "templateParam" reply and hands it to the
-    // manager's edited copy.
-    void onTemplateParam(const QJsonObject& reply);
+    // Builds a stored template's page from a "templateParam" reply and hands it to the
+    // manager's edited copy. The template is the one with the id asked for (nRequestedId),
+    // else the one with the reply's "id", else, for a reply without any id, the first one
+    // with the reply's "name".
+    void onTemplateParam(const QJsonObject& reply, int nRequestedId = 0);
     // The body of a parameter request's answer: a "templateParam" reply goes to
     // onTemplateParam, anything else is dropped.
-    void onParamReply(const QByteArray& body);
+    void onParamReply(const QByteArray& body, int nRequestedId = 0);
 
     // Uploads what changed in an edited set of this module: a device module sends every
     // template in one "setTemplate" object, the set-top box module only the changed boxes,
@@ -116,6 +126,11 @@ protected:
     QList<QJsonObject> m_pendingBatches; // "setTemplate" objects not yet posted, next first
 
 private:
+    // Whether the manager's edited copy of this module or the unstored upload holds the
+    // template with a page built for the same language and grade as its page.
+    bool pageHasEdits(const Template& stored) const;
+    // The stored template a parameter reply is for (see onTemplateParam); null when none.
+    Template* answeredTemplate(const QJsonObject& reply, int nRequestedId);
     void finishUpload(bool bOk);
     // A pending object as the commit log shows it: every box's system password as stars.
     QJsonObject loggedCopy(const QJsonObject& batch) const;

@@ -16,6 +16,9 @@ struct Template
     bool bReadOnly = false;
     QString strType;    // a set-top box's model string
     std::vector<ParamGroup> groups; // empty until the template's parameters are loaded
+    // The language and user grade the page was built for (CModuleManager::pageContext);
+    // empty for a page from elsewhere, which counts as built for any.
+    QString strPageContext;
 
     // The first "|"-separated field of the comment: a set-top box's address, or "离线".
     QString firstCommentField() const { return strComment.section(QLatin1Char('|'), 0, 0); }

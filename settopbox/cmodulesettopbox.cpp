@@ -3,6 +3,7 @@
 #include "appsettings.h"
 #include "cmainapp.h"
 #include "cmodulemanager.h"
+#include "optiontext.h"
 #include "stbcatalogue.h"
 #include "settingsjsontext.h"
 #include "stbinstallation.h"
@@ -180,40 +181,24 @@ bool applies(unsigned conditions, unsigned model, bool bAdvanced, bool bExtended
            && (bExtended || !(conditions & StbCatalogue::Extended));
 }
 
-// A page shows option texts in the current language, and the drop-down that offers them is
-// translated in the manager's context; the text stands for the same value in any of them.
-bool isOptionText(const QString& strValue, const char* pszSource)
-{
-    return strValue == QString::fromUtf8(pszSource) || strValue == translated(pszSource)
-           || strValue == QCoreApplication::translate("CModuleManager", pszSource);
-}
-
-// The number uploaded for an option text; a text that is none of the options gives the
-// list's number for other texts.
-int optionNumber(const StbCatalogue::OptionList* pList, const QString& strValue, bool bAdvanced)
+// The number a box stores for an option text, as decimal text. Every option of the box's
+// list keeps its own number, also one that the operator's drop-down does not offer (a basic
+// user's list lacks the special skins): such a text reaches a row only from the cloud or
+// from another box, and goes back unchanged. So does a stored number that the list has no
+// text for, which the page shows as the number itself. Any other text gives the list's
+// number for other texts.
+QString optionNumber(const StbCatalogue::OptionList* pList, const QString& strValue)
 {
     if (!pList)
-        return 0;
+        return QStringLiteral("0");
     for (int i = 0; i < int(pList->options.size()); ++i) {
         const char* pszOption = pList->options[size_t(i)];
-        if (!*pszOption || !isOptionText(strValue, pszOption))
-            continue;
-        if (pList->nAdvancedFrom >= 0 && i >= pList->nAdvancedFrom && !bAdvanced)
-            return pList->nOtherText;
-        return StbCatalogue::numberOf(*pList, i);
+        if (*pszOption && OptionText::is(strValue, pszOption))
+            return QString::number(StbCatalogue::numberOf(*pList, i));
     }
-    return pList->nOtherText;
-}
-
-// The none and automatic choices of template and port rows in the form the cloud knows,
-// whatever language the page showed them in.
-QString languageIndependentChoice(const QString& strValue)
-{
-    for (const char* pszChoice : {"无", "自动"}) {
-        if (isOptionText(strValue, pszChoice))
-            return QString::fromUtf8(pszChoice);
-    }
-    return strValue;
+    if (!strValue.isEmpty() && isAllDigits(strValue))
+        return strValue;
+    return QString::number(pList->nOtherText);
 }
 
 // The number the last n characters of an option text stand for (text that is not a whole
@@ -551,12 +536,12 @@ bool CModuleSetTopBox::writeParams(QJsonObject& entry, const std::vector<ParamGr
             entry.insert(strKey, strValue);
             break;
         case StbCatalogue::RecordPort:
-            entry.insert(strKey, languageIndependentChoice(strValue));
+            entry.insert(strKey, OptionText::storedForm(strValue));
             break;
         case StbCatalogue::RecordTemplateId:
             entry.insert(strKey + QStringLiteral("Id"),
                          m_pModuleManager ? m_pModuleManager->templateIdByName(QLatin1String(row.pszList),
-                                                                               languageIndependentChoice(strValue))
+                                                                               OptionText::storedForm(strValue))
                                           : 0);
             break;
         case StbCatalogue::RecordNumber:
@@ -580,12 +565,12 @@ bool CModuleSetTopBox::writeParams(QJsonObject& entry, const std::vector<ParamGr
             break;
         }
         case StbCatalogue::SettingChoice: {
-            const int nNumber = optionNumber(StbCatalogue::optionList(row.pszList, model), strValue, bAdvanced);
+            const QString strNumber = optionNumber(StbCatalogue::optionList(row.pszList, model), strValue);
             // Another cashier interface needs another address: clear the old one unless the
             // address row brings a new one.
-            if (strKey == QLatin1String("drinkInterface") && nNumber != 0)
+            if (strKey == QLatin1String("drinkInterface") && strNumber != QLatin1String("0"))
                 entry.insert(QStringLiteral("drinkAddress"), QString());
-            changes.insert(strKey, QString::number(nNumber));
+            changes.insert(strKey, strNumber);
             break;
         }
         case StbCatalogue::SettingBackgroundNo:

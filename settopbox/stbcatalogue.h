@@ -80,8 +80,6 @@ struct StbCatalogue
         bool bTranslated;
         std::vector<const char*> options; // in index order; "" is an empty option
         int nOtherText;     // number uploaded for a text that matches no option
-        int nAdvancedFrom;  // options from this index on are uploaded only for an advanced
-                            // user (others get nOtherText); -1: all options for everyone
         std::vector<int> numbers; // number uploaded per option; empty: the option's index
     };
 

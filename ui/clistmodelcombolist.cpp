@@ -8,13 +8,13 @@ CListModelComboList::CListModelComboList(QObject* parent)
 {
     addRole("propName");
     addRole("propComment");
+    if (m_pManager)
+        m_nRows = m_pManager->comboListCount(m_strModuleId);
 }
 
 int CListModelComboList::rowCount(const QModelIndex& parent) const
 {
-    if (parent.isValid() || !m_pManager)
-        return 0;
-    return m_pManager->comboListCount(m_strModuleId);
+    return parent.isValid() ? 0 : m_nRows;
 }
 
 QVariant CListModelComboList::data(const QModelIndex& index, int role) const
@@ -35,6 +35,7 @@ void CListModelComboList::setModuleId(QString strModuleId)
 {
     beginResetModel();
     m_strModuleId = strModuleId;
+    m_nRows = m_pManager ? m_pManager->comboListCount(m_strModuleId) : 0;
     endResetModel();
 }
 
@@ -42,19 +43,9 @@ void CListModelComboList::setCurItemText(QString strText)
 {
     if (m_strModuleId.isEmpty() || !m_pManager)
         return;
-    // An empty value and the "automatic" and "none" values all mean the list's first entry.
-    int nIndex = -1;
-    if (strText.isEmpty() || strText == tr("自动") || strText == tr("无")) {
-        nIndex = 0;
-    } else {
-        const int nCount = m_pManager->comboListCount(m_strModuleId);
-        for (int i = 0; i < nCount; ++i) {
-            if (m_pManager->comboListItem(m_strModuleId, i).strName == strText) {
-                nIndex = i;
-                break;
-            }
-        }
-    }
+    // Found by the option the value stands for, never by comparing the row's translated text
+    // with the list's: the two may translate one option differently.
+    const int nIndex = m_pManager->comboListIndexOf(m_strModuleId, strText);
     if (nIndex != m_nCurIndex) {
         m_nCurIndex = nIndex;
         emit curIndexChanged();

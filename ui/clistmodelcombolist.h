@@ -28,6 +28,10 @@ signals:
 private:
     QString m_strModuleId; // the option list's name
     int m_nCurIndex = -1;
+    // The entries the views were last told of. The list's length may change while it is
+    // shown (venue data brings other lights, a login another grade): the views see it
+    // the next time the list is named.
+    int m_nRows = 0;
 };
 
 #endif

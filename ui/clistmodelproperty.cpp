@@ -48,10 +48,11 @@ CListModelProperty::CListModelProperty(QObject* parent)
 
     if (!m_pManager)
         return;
+    m_nRows = m_pManager->paramCount();
     connect(m_pManager, &CModuleManager::cacheParameterUpdate, this, &CListModelProperty::onCacheParameterReady);
     // The cashier address's label follows the chosen cashier interface.
     connect(m_pManager, &CModuleManager::drinkApiChanged, this, [this] {
-        if (rowCount() > kCashierAddressRow) {
+        if (m_nRows > kCashierAddressRow && m_pManager->paramCount() > kCashierAddressRow) {
             const QModelIndex row = index(kCashierAddressRow, 0);
             emit dataChanged(row, row, {});
         }
@@ -60,9 +61,7 @@ CListModelProperty::CListModelProperty(QObject* parent)
 
 int CListModelProperty::rowCount(const QModelIndex& parent) const
 {
-    if (parent.isValid() || !m_pManager)
-        return 0;
-    return m_pManager->paramCount();
+    return parent.isValid() ? 0 : m_nRows;
 }
 
 QVariant CListModelProperty::data(const QModelIndex& index, int role) const
@@ -120,7 +119,7 @@ int CListModelProperty::gridCellWidth() const
         return nCell;
     // The set-top box page keeps a wider margin beside its grid.
     const int nMargin = m_pManager->calculateUiSize(
-        m_pManager->currentModule() == QLatin1String("setTopBox") ? 45 : 15);
+        m_pManager->currentModule() == CModuleManager::kSetTopBox ? 45 : 15);
     return nCell + nMargin > m_nGridWidth ? m_nGridWidth - nMargin : nCell;
 }
 
@@ -150,5 +149,6 @@ void CListModelProperty::onCacheParameterReady()
 {
     emit gridCellWidthChanged();
     beginResetModel();
+    m_nRows = m_pManager ? m_pManager->paramCount() : 0;
     endResetModel();
 }

@@ -45,6 +45,8 @@ public slots:
 
 private:
     int m_nGridWidth = 0;
+    // The rows the views were last told of: the count changes only with a reset.
+    int m_nRows = 0;
 };
 
 #endif

@@ -7,15 +7,19 @@ CListModelSubtype::CListModelSubtype(QObject* parent)
     : CListModel(parent)
 {
     addRole("propName");
-    if (m_pManager)
-        connect(m_pManager, &CModuleManager::cacheParameterReady, this, &CListModelSubtype::onCacheParameterReady);
+    if (!m_pManager)
+        return;
+    m_nRows = m_pManager->groupCount();
+    connect(m_pManager, &CModuleManager::cacheParameterReady, this, &CListModelSubtype::onCacheParameterReady);
+    connect(m_pManager, &CModuleManager::cacheParameterUpdate, this, [this] {
+        if (m_pManager->groupCount() != m_nRows)
+            onCacheParameterReady();
+    });
 }
 
 int CListModelSubtype::rowCount(const QModelIndex& parent) const
 {
-    if (parent.isValid() || !m_pManager)
-        return 0;
-    return m_pManager->groupCount();
+    return parent.isValid() ? 0 : m_nRows;
 }
 
 QVariant CListModelSubtype::data(const QModelIndex& index, int role) const
@@ -28,5 +32,6 @@ QVariant CListModelSubtype::data(const QModelIndex& index, int role) const
 void CListModelSubtype::onCacheParameterReady()
 {
     beginResetModel();
+    m_nRows = m_pManager ? m_pManager->groupCount() : 0;
     endResetModel();
 }

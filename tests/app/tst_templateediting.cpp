@@ -207,11 +207,12 @@ private slots:
         QCOMPARE(order, QStringList({"update"}));
         QVERIFY(pManager->isCurrentTemplateReadOnly());
 
-        // A template whose page was never loaded is asked for; the page is told when it
-        // arrives.
+        // A template whose page was never loaded is asked for; the page shows it at once
+        // (empty) and is told again when its rows arrive.
         order.clear();
         pManager->selectTemplate(2);
-        QCOMPARE(order, QStringList());
+        QCOMPARE(order, QStringList({"update"}));
+        QCOMPARE(pManager->paramCount(), 0);
         QVERIFY(m_cloud.waitForRequests(1));
         QCOMPARE(m_cloud.requests()[0].request.query().queryItemValue("id"), QStringLiteral("303"));
         QTRY_VERIFY(order.contains("ready"));
@@ -381,8 +382,9 @@ private slots:
         QCOMPARE(storedNames(module(kSerial)), QStringList({"301:通用9600", "303:音效器4800偶校验", "304:触屏115200"}));
         QCOMPARE(m_cloud.venue().templateCount(kSerial), 3);
         // The next load of the venue shows the upload.
+        module(kSerial)->m_data.templates.clear();
         manager()->refreshData();
-        QTRY_VERIFY(module(kSerial)->m_data.templates.size() == 3 && module(kSerial)->m_data.templates[0].groups.empty());
+        QTRY_COMPARE(storedNames(module(kSerial)), QStringList({"301:通用9600", "303:音效器4800偶校验", "304:触屏115200"}));
     }
 
     // A failed save keeps the edits and the flag; once the cloud takes them, the new

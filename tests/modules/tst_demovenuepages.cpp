@@ -86,14 +86,13 @@ class TestDemoVenuePages : public QObject
         }, 10000);
     }
 
-    // Loads the venue's template lists again, as leaving a module page does: every page is
-    // asked for again when it is needed.
+    // Loads the module's list afresh, as the next start of the program does: a venue-data
+    // answer alone keeps the pages loaded before, so the list is emptied first.
     bool reloadVenue(CModule* pModule)
     {
+        pModule->m_data.templates.clear();
         m_pManager->refreshData();
-        return QTest::qWaitFor([pModule] {
-            return !pModule->m_data.templates.empty() && pModule->m_data.templates.front().groups.empty();
-        }, 10000);
+        return QTest::qWaitFor([pModule] { return !pModule->m_data.templates.empty(); }, 10000);
     }
 
     // Applies edits given as "group/label=value" as the page does, through the manager; the

@@ -255,6 +255,35 @@ private slots:
         QCOMPARE(m_pModule->m_nBuilt, 0);
     }
 
+    // Two templates of one name: an answer goes to the template it was asked for, by the
+    // request's id or the id the reply carries; only a reply without any id goes by name.
+    void answerForOneOfTwoNamesakes_data()
+    {
+        QTest::addColumn<int>("requested");
+        QTest::addColumn<int>("replyId");   // 0: the reply carries no id
+        QTest::addColumn<int>("paged");     // the index of the template that gets the page
+        QTest::newRow("asked for the second") << 2 << 0 << 1;
+        QTest::newRow("the reply names the second") << 0 << 2 << 1;
+        QTest::newRow("the request wins over the reply") << 2 << 1 << 1;
+        QTest::newRow("no id at all: by name") << 0 << 0 << 0;
+    }
+
+    void answerForOneOfTwoNamesakes()
+    {
+        QFETCH(int, requested);
+        QFETCH(int, replyId);
+        QFETCH(int, paged);
+        openWith({tmpl(1, QStringLiteral("甲")), tmpl(2, QStringLiteral("甲"))});
+        QJsonObject reply = paramReply(QStringLiteral("甲"), "30");
+        if (replyId != 0)
+            reply.insert(QStringLiteral("id"), replyId);
+        m_pModule->onTemplateParam(reply, requested);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(m_pManager->cache().templates[size_t(i)].groups.empty(), i != paged);
+            QCOMPARE(m_pModule->m_data.templates[size_t(i)].groups.empty(), i != paged);
+        }
+    }
+
     // A late answer finds its own template in the edited copy, never the one that now
     // stands at its old index.
     void lateAnswerAfterARemoval()

@@ -125,8 +125,10 @@ const std::vector<UploadCase>& uploadCases()
         {"spare picture", kB, "", {{"bkgrndUrlUserNo", "备用图片02"}}, {}, true, false,
          {{"settings", "bkgrndUrlUserNo=2"}}},
         {"A skin for an advanced user", kA, "", {{"uiStyle", "缤纷"}}, {}, true, false, {{"settings", "uiStyle=8"}}},
+        // A skin the basic user's drop-down does not offer (copied from another box) keeps
+        // its own number.
         {"A skin for a basic user", kA, "uiStyle=3", {{"uiStyle", "缤纷"}}, {}, false, false,
-         {{"settings", "uiStyle=0"}}},
+         {{"settings", "uiStyle=8"}}},
         {"B tv mode", kB, "", {{"tvMode", "720x480i60Hz"}}, {}, true, false, {{"settings", "tvMode=15"}}},
         {"A tv mode", kA, "", {{"tvMode", "720p"}}, {}, true, false, {{"settings", "tvMode=7"}}},
         {"C tv mode", kC, "tvMode=0", {{"tvMode", "1080i"}}, {}, true, false, {{"settings", "tvMode=6"}}},
@@ -378,7 +380,11 @@ private slots:
         QTest::newRow("A skin for an advanced user") << kA << "" << Edits{{"uiStyle", "缤纷"}} << true
                                                      << changed({{"settings", "uiStyle=8"}});
         QTest::newRow("A skin for a basic user") << kA << "uiStyle=3" << Edits{{"uiStyle", "缤纷"}} << false
-                                                 << changed({{"settings", "uiStyle=0"}});
+                                                 << changed({{"settings", "uiStyle=8"}});
+        // A stored number the list has no text for is shown as the number (here copied from
+        // another box) and goes back as it came.
+        QTest::newRow("A skin beyond the list") << kA << "uiStyle=3" << Edits{{"uiStyle", "12"}} << false
+                                                << changed({{"settings", "uiStyle=12"}});
         QTest::newRow("A skin of every user") << kA << "" << Edits{{"uiStyle", "黑金"}} << false
                                               << changed({{"settings", "uiStyle=4"}});
         QTest::newRow("B skin 经典") << kB << "" << Edits{{"uiStyle", "经典"}} << true << changed({{"settings", "uiStyle=3"}});

@@ -69,7 +69,10 @@ bool MainWindowTest::resetVenue()
         return false;
     if (manager()->clubId() < 1)
         return true;
-    // The manager takes the delivered venue again.
+    // The manager takes the delivered venue again, as at a fresh start: a venue-data answer
+    // alone keeps the pages an earlier case loaded.
+    for (const char* pszModule : {"touchScreen", "controller", "serialPort", "setTopBox", "spotlight", "effector"})
+        manager()->moduleById(QLatin1String(pszModule))->m_data.templates.clear();
     m_cloud.clearRequests();
     manager()->refreshData();
     return QTest::qWaitFor([this] {

@@ -7,6 +7,7 @@
 #include "cmainapp.h"
 #include "cmodulemanager.h"
 #include "mainscene.h"
+#include "optiontext.h"
 #include "testenvironment.h"
 
 #include <QQmlComponent>
@@ -436,6 +437,27 @@ private slots:
         pSerial->m_data.templates.clear();
     }
 
+    // A list may grow or shrink while the drop-down shows it (venue data brings other
+    // lights): the views keep the length they were told of until the list is named again.
+    void comboListLengthChangesOnlyWithAReset()
+    {
+        manager()->onCloudDataReply(true, R"({"query":"deviceTemplates","lightList":[{"name":"顶灯"},{"name":"筒灯"}]})");
+        CListModelComboList model;
+        model.setModuleId(QStringLiteral("lightList"));
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(roleValue(model, 2, "propName"), QVariant(QStringLiteral("灯光2")));
+
+        manager()->onCloudDataReply(true, R"({"query":"deviceTemplates","lightList":[{"name":"顶灯"}]})");
+        QCOMPARE(manager()->comboListCount(QStringLiteral("lightList")), 2);
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(reset.count(), 0);
+
+        model.setModuleId(QStringLiteral("lightList"));
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(model.rowCount(), 2);
+    }
+
     void comboListCurIndex_data()
     {
         QTest::addColumn<QString>("language");
@@ -448,7 +470,8 @@ private slots:
         QTest::newRow("unknown") << "ZH" << "触屏115200" << -1;
         QTest::newRow("Auto") << "EN" << "Auto" << 0;
         QTest::newRow("None") << "EN" << "None" << 0;
-        QTest::newRow("Chinese in English") << "EN" << "自动" << -1;
+        // A page built in Chinese before the switch: the value still names the entry.
+        QTest::newRow("Chinese in English") << "EN" << "自动" << 0;
         QTest::newRow("Auto in Chinese") << "ZH" << "Auto" << -1;
     }
 
@@ -476,6 +499,36 @@ private slots:
         model.setModuleId(QStringLiteral("touchScreen"));
         QCOMPARE(model.curIndex(), index);
         pSerial->m_data.templates.clear();
+    }
+
+    // Whether a shown text is an option, in the program's English: the page's and the
+    // drop-down's translations of one option both are, another option's never.
+    void optionTexts_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("is");
+        QTest::newRow("the page's landscape") << "EN" << "Landscape" << "横屏" << true;
+        QTest::newRow("the drop-down's landscape") << "EN" << "LandScape" << "横屏" << true;
+        QTest::newRow("the source in English") << "EN" << "横屏" << "横屏" << true;
+        QTest::newRow("another option") << "EN" << "Portrait-Clockwise" << "横屏" << false;
+        QTest::newRow("None") << "EN" << "None" << "无" << true;
+        QTest::newRow("Auto is not none") << "EN" << "Auto" << "无" << false;
+        QTest::newRow("English in Chinese") << "ZH" << "Landscape" << "横屏" << false;
+        QTest::newRow("untranslated option") << "EN" << "锦帆SaaS" << "锦帆SaaS" << true;
+    }
+
+    void optionTexts()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        QFETCH(QString, source);
+        QFETCH(bool, is);
+        manager()->switchLanguage(language);
+        QCOMPARE(manager()->language(), language);
+        QCOMPARE(OptionText::is(text, source), is);
+        QCOMPARE(OptionText::isNone(text), source == QStringLiteral("无") && is);
     }
 
     void deviceTiles()

@@ -219,6 +219,12 @@ void CloudSimulator::setSongAnswerDelay(const std::function<int(const HttpReques
     m_songDelay = delay;
 }
 
+void CloudSimulator::setCloudAnswerDelay(const std::function<int(const HttpRequest&)>& delay)
+{
+    QMutexLocker lock(&m_mutex);
+    m_cloudDelay = delay;
+}
+
 void CloudSimulator::answerSongsInCatalogueOrder(bool bCatalogueOrder)
 {
     QMutexLocker lock(&m_mutex);
@@ -285,7 +291,12 @@ void CloudSimulator::record(const CloudRequest& request, const QString& strLine)
 
 HttpResponse CloudSimulator::answer(Listener listener, quint16 nPort, const HttpRequest& request)
 {
-    const Answer answer = route(listener, request);
+    Answer answer = route(listener, request);
+    if (listener == Listener::Cloud) {
+        QMutexLocker lock(&m_mutex);
+        if (m_cloudDelay)
+            answer.response.delayMs = qMax(answer.response.delayMs, m_cloudDelay(request));
+    }
     // One arg() call: the target's percent escapes must not be taken for place markers.
     const QString strLine =
         QStringLiteral("%1 :%2 %3 %4 -> %5 %6")

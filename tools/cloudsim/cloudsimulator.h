@@ -124,6 +124,10 @@ public:
     // Song information lists its songs in the catalogue's order instead of the order asked
     // for, as a database lookup answers.
     void answerSongsInCatalogueOrder(bool bCatalogueOrder);
+    // The same for the cloud port's pages (venue data, logins, parameters, uploads,
+    // commands): each answer is made when its request arrives and sent after the delay, as
+    // an answer that crossed a slow network.
+    void setCloudAnswerDelay(const std::function<int(const HttpRequest&)>& delay);
 
     // The request target as it may be logged: every value of a query item whose name
     // contains "password" becomes "***".
@@ -155,6 +159,7 @@ private:
     int m_nFailUploads = 0;
     int m_nFailStatus = 503;
     std::function<int(const HttpRequest&)> m_songDelay;
+    std::function<int(const HttpRequest&)> m_cloudDelay;
     bool m_bSongsInCatalogueOrder = false;
 
     mutable QMutex m_logMutex; // the log, the request record and the sink

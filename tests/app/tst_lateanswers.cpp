@@ -1,0 +1,498 @@
+#include "appsettings.h"
+#include "cloudsimulator.h"
+#include "cmainapp.h"
+#include "cmodulemanager.h"
+#include "qhttpclient.h"
+#include "testca.h"
+#include "testenvironment.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QtTest>
+
+// Cloud answers that arrive late, twice, or for another template than the one on screen,
+// against the cloud stand-in serving a copy of the demo venue, logged in as the venue's
+// basic user: whatever the answers did meanwhile, an upload carries what the operator
+// changed and nothing else.
+namespace {
+
+const QString kBox = QStringLiteral("setTopBox");
+const int kClub = 20871;
+const int kBox101 = 623045905;
+const int kBox102 = 623045906;
+const int kBox103 = 600007171;
+const int kBox105 = 600007173;
+const int kBoxVip1 = 663084320;
+
+QList<HttpRequest> uploads(const QList<CloudRequest>& requests)
+{
+    QList<HttpRequest> list;
+    for (const CloudRequest& r : requests) {
+        if (r.request.query().queryItemValue(QStringLiteral("method")) == QLatin1String("set_param"))
+            list << r.request;
+    }
+    return list;
+}
+
+QJsonArray uploadEntries(const HttpRequest& upload)
+{
+    return QJsonDocument::fromJson(upload.body).object().value(QStringLiteral("data")).toArray();
+}
+
+// The entries as compact JSON, one a line: keys sorted, so the texts compare key by key.
+QString entriesText(const QJsonArray& entries)
+{
+    QStringList lines;
+    for (const QJsonValue& entry : entries)
+        lines << QString::fromUtf8(QJsonDocument(entry.toObject()).toJson(QJsonDocument::Compact));
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The entry of a box whose changes are the given keys, as the installer uploads it.
+QJsonObject boxEntry(int nId, const QString& strName, const QJsonObject& changes)
+{
+    QJsonObject entry = changes;
+    entry.insert(QStringLiteral("id"), QString::number(nId));
+    entry.insert(QStringLiteral("name"), strName);
+    entry.insert(QStringLiteral("configHost"), QStringLiteral("winapp"));
+    entry.insert(QStringLiteral("configUser"), QStringLiteral("installer"));
+    return entry;
+}
+
+// When the venue data asked for by leaving the module (or at start-up) is answered.
+enum class Moment {
+    WhileClosed,     // before the module is opened again
+    AfterReopen,     // after the module was opened again, before any edit
+    AfterEdit,       // after the edit, before the save
+    StartUpRequest,  // asked for before the login, answered after it and after the edit
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Moment)
+
+class TestLateAnswers : public QObject
+{
+    Q_OBJECT
+
+    CMainApp* app() const { return static_cast<CMainApp*>(QCoreApplication::instance()); }
+    CModuleManager* manager() const { return app()->moduleManager(); }
+    CModule* boxes() const { return manager()->moduleById(kBox); }
+
+    // The manager's venue-data and login requests still running (a client deletes itself
+    // once its answer has been handed over).
+    int runningVenueRequests() const
+    {
+        int nRunning = 0;
+        for (const QHttpClient* pClient : manager()->findChildren<QHttpClient*>()) {
+            if (pClient->tag() == CModuleManager::KindCloudData)
+                ++nRunning;
+        }
+        return nRunning;
+    }
+
+    bool venueDataAnswered() const { return runningVenueRequests() == 0; }
+
+    int indexOf(int nId) const
+    {
+        for (int i = 0; i < manager()->templateCount(); ++i) {
+            if (manager()->templateAt(i).nId == nId)
+                return i;
+        }
+        return -1;
+    }
+
+    const Template* storedBox(int nId) const
+    {
+        for (const Template& tmpl : boxes()->m_data.templates) {
+            if (tmpl.nId == nId)
+                return &tmpl;
+        }
+        return nullptr;
+    }
+
+    // Selects the box and waits for its page in the edited copy.
+    bool viewBox(int nId)
+    {
+        const int nIndex = indexOf(nId);
+        if (nIndex < 0)
+            return false;
+        manager()->selectTemplate(nIndex);
+        return QTest::qWaitFor([&] { return !manager()->templateAt(nIndex).groups.empty(); }, 10000);
+    }
+
+    // Sets a row of the current box, found by its key, as the page does: through its label.
+    bool setRow(const QString& strTag, const QString& strValue)
+    {
+        for (int g = 0; g < manager()->groupCount(); ++g) {
+            manager()->selectSubtype(g);
+            for (int i = 0; i < manager()->paramCount(); ++i) {
+                if (manager()->paramAt(i).strTag != strTag)
+                    continue;
+                manager()->setTemplateProperty(manager()->paramAt(i).strLabel, strValue);
+                const bool bStored = manager()->paramAt(i).strValue == strValue;
+                manager()->selectSubtype(0);
+                return bStored;
+            }
+        }
+        manager()->selectSubtype(0);
+        return false;
+    }
+
+    int rowIndex(const QString& strTag) const
+    {
+        for (int i = 0; i < manager()->paramCount(); ++i) {
+            if (manager()->paramAt(i).strTag == strTag)
+                return i;
+        }
+        return -1;
+    }
+
+    bool writeVenueFile(const QString& strFile, const QJsonObject& root)
+    {
+        QFile file(m_venue.filePath(strFile));
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            && file.write(QJsonDocument(root).toJson()) > 0;
+    }
+
+    QJsonObject venueFile(const QString& strFile)
+    {
+        QFile file(m_venue.filePath(strFile));
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+    }
+
+    // Renames a box in the stand-in's data, as another operator would have.
+    bool renameBoxInCloud(int nId, const QString& strName)
+    {
+        QJsonObject root = venueFile(kBox + QStringLiteral(".json"));
+        QJsonArray templates = root.value(QStringLiteral("templates")).toArray();
+        for (int i = 0; i < templates.size(); ++i) {
+            QJsonObject tmpl = templates[i].toObject();
+            if (tmpl.value(QStringLiteral("id")).toDouble() == nId) {
+                tmpl.insert(QStringLiteral("name"), strName);
+                templates[i] = tmpl;
+            }
+        }
+        root.insert(QStringLiteral("templates"), templates);
+        return writeVenueFile(kBox + QStringLiteral(".json"), root) && m_cloud.load(m_venue.path());
+    }
+
+    bool waitIdle() const
+    {
+        return QTest::qWaitFor([&] { return !boxes()->isUploading(); }, 20000);
+    }
+
+    TestCa m_ca;
+    QTemporaryDir m_venue;
+    CloudSimulator m_cloud;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(TestEnvironment::inPrivateNetwork(), "run through netns-run");
+        QVERIFY2(m_ca.isValid(), qPrintable(m_ca.errorString()));
+        m_ca.trustInProcess();
+        CloudPorts ports;
+        ports.nWechat = -1;
+        const QString strDemo = QStringLiteral(ZENTRO_CLOUDSIM_DEMO_DIR) + QStringLiteral("/venue");
+        for (const QFileInfo& file : QDir(strDemo).entryInfoList(QDir::Files))
+            QVERIFY(QFile::copy(file.absoluteFilePath(), m_venue.filePath(file.fileName())));
+        QVERIFY2(m_cloud.load(m_venue.path()), qPrintable(m_cloud.errorString()));
+        QVERIFY2(m_cloud.start(m_ca, ports), qPrintable(m_cloud.errorString()));
+
+        manager()->setRecord(true);
+        manager()->userLogin(QStringLiteral("installer"), QStringLiteral("ktv-2024"), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(manager()->clubId(), kClub, 10000);
+        QTRY_VERIFY(venueDataAnswered());
+        QVERIFY(!manager()->isAdvancedUser());
+    }
+
+    // Every case starts from the demo venue as delivered, loaded afresh, nothing open, with
+    // the basic user logged in.
+    void init()
+    {
+        if (app()->settings()->userName != QLatin1String("installer")) {
+            manager()->userLogin(QStringLiteral("installer"), QStringLiteral("ktv-2024"), QString());
+            QTRY_VERIFY(venueDataAnswered());
+            QVERIFY(!manager()->isAdvancedUser());
+        }
+        const QString strDemo = QStringLiteral(ZENTRO_CLOUDSIM_DEMO_DIR) + QStringLiteral("/venue");
+        for (const QFileInfo& file : QDir(strDemo).entryInfoList(QDir::Files)) {
+            const QString strTarget = m_venue.filePath(file.fileName());
+            QFile::remove(strTarget);
+            QVERIFY(QFile::copy(file.absoluteFilePath(), strTarget));
+            QFile::setPermissions(strTarget, QFile::ReadOwner | QFile::WriteOwner);
+        }
+        QVERIFY2(m_cloud.load(m_venue.path()), qPrintable(m_cloud.errorString()));
+        m_cloud.setCloudAnswerDelay(nullptr);
+        m_cloud.failUploads(0);
+        manager()->close();
+        manager()->open(QStringLiteral("controller")); // no box page is open
+        boxes()->m_data.templates.clear();
+        manager()->refreshData();
+        QTRY_COMPARE(boxes()->m_data.templates.size(), size_t(12));
+        QTRY_VERIFY(venueDataAnswered());
+        m_cloud.clearRequests();
+    }
+
+    void cleanup()
+    {
+        QVERIFY(waitIdle());
+        QTRY_VERIFY(venueDataAnswered());
+        m_cloud.setCloudAnswerDelay(nullptr);
+    }
+
+    void cleanupTestCase()
+    {
+        m_cloud.stop();
+        QHttpClient::clearNetworkManagers();
+    }
+
+    // The operator views boxes 102 and VIP1, leaves the module and comes back; the venue
+    // data asked for on leaving arrives at some moment of the editing. Only 102's maximum
+    // volume changed, so only that goes up: VIP1 keeps its skin 8, which a basic user's
+    // drop-down cannot name, and its system password stays in the cloud.
+    void venueDataWhileEditing_data()
+    {
+        QTest::addColumn<Moment>("moment");
+        QTest::newRow("while the module is closed") << Moment::WhileClosed;
+        QTest::newRow("after the module opened again") << Moment::AfterReopen;
+        QTest::newRow("after the edit") << Moment::AfterEdit;
+        QTest::newRow("start-up request answered after the login") << Moment::StartUpRequest;
+    }
+
+    void venueDataWhileEditing()
+    {
+        QFETCH(Moment, moment);
+        CModuleManager* pManager = manager();
+        QSignalSpy succeeded(pManager, &CModuleManager::saveTemplatesSucceeded);
+
+        if (moment == Moment::StartUpRequest) {
+            // The request of the start-up goes out first and is answered last.
+            m_cloud.setCloudAnswerDelay([](const HttpRequest& request) {
+                return request.query().queryItemValue(QStringLiteral("method")) == QLatin1String("init") ? 2500 : 0;
+            });
+            pManager->refreshData();
+            pManager->userLogin(QStringLiteral("installer"), QStringLiteral("ktv-2024"), QString());
+            QTRY_COMPARE(runningVenueRequests(), 1); // the login was answered, the venue data not
+        }
+
+        pManager->open(kBox);
+        QVERIFY(viewBox(kBox102));
+        QVERIFY(viewBox(kBoxVip1));
+        if (moment != Moment::StartUpRequest) {
+            pManager->close();
+            pManager->refreshData(); // leaving the module page
+            if (moment == Moment::WhileClosed)
+                QTRY_VERIFY(venueDataAnswered());
+            pManager->open(kBox);
+            if (moment == Moment::AfterReopen)
+                QTRY_VERIFY(venueDataAnswered());
+        }
+
+        QVERIFY(viewBox(kBox102));
+        QVERIFY(setRow(QStringLiteral("volumeMax"), QStringLiteral("70")));
+        QTRY_VERIFY(venueDataAnswered());
+        QVERIFY(pManager->isTemplateModified());
+
+        m_cloud.clearRequests();
+        QVERIFY(pManager->saveTemplates());
+        QTRY_COMPARE(succeeded.count(), 1);
+        const QList<HttpRequest> posts = uploads(m_cloud.requests());
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(entriesText(uploadEntries(posts[0])),
+                 entriesText({boxEntry(kBox102, QStringLiteral("102"), {{"settings", "volumeMax=70"}})}));
+
+        const QString strVip1 = m_cloud.venue().templateParam(kBox, kBoxVip1).value("settings").toString();
+        QVERIFY2(strVip1.startsWith(QStringLiteral("uiStyle=8^")), qPrintable(strVip1));
+        QVERIFY(!strVip1.contains(QStringLiteral("systemPassword")));
+    }
+
+    // A loaded page stays with its box when the venue data arrives again: the next selection
+    // asks the cloud for nothing, and the box's other fields follow the answer.
+    void venueDataKeepsLoadedPages()
+    {
+        CModuleManager* pManager = manager();
+        pManager->open(kBox);
+        QVERIFY(viewBox(kBox102));
+        pManager->close();
+        QVERIFY(renameBoxInCloud(kBox102, QStringLiteral("102 豪包")));
+        pManager->refreshData();
+        QTRY_VERIFY(venueDataAnswered());
+        const Template* pStored = storedBox(kBox102);
+        QVERIFY(pStored);
+        QVERIFY(!pStored->groups.empty());
+        QCOMPARE(pStored->strName, QStringLiteral("102 豪包"));
+        // The page's name row shows the name the list gives.
+        QCOMPARE(pStored->groups[0].params[0].strValue, QStringLiteral("102 豪包"));
+        QVERIFY(storedBox(kBoxVip1)->groups.empty());
+
+        m_cloud.clearRequests();
+        pManager->open(kBox);
+        QVERIFY(m_cloud.waitForRequests(1)); // the first box's page, asked for at every opening
+        m_cloud.clearRequests();
+        pManager->selectTemplate(indexOf(kBox102));
+        QVERIFY(pManager->paramCount() > 0);
+        QTest::qWait(200);
+        QCOMPARE(m_cloud.requests().size(), 0);
+    }
+
+    // A basic user copies VIP1's skin, which the drop-down does not offer him, to the other
+    // boxes of its model: they take the skin's own number, not the fallback.
+    void copiedSkinKeepsItsNumber()
+    {
+        CModuleManager* pManager = manager();
+        QSignalSpy succeeded(pManager, &CModuleManager::saveTemplatesSucceeded);
+        pManager->open(kBox);
+        QVERIFY(viewBox(kBoxVip1));
+        pManager->selectSubtype(0);
+        const int nRow = rowIndex(QStringLiteral("uiStyle"));
+        QVERIFY(nRow >= 0);
+        QCOMPARE(pManager->paramAt(nRow).strValue, QStringLiteral("缤纷"));
+        pManager->applyStbPropertyToAll(nRow, true);
+        QVERIFY(pManager->isTemplateModified());
+
+        m_cloud.clearRequests();
+        QVERIFY(pManager->saveTemplates());
+        QTRY_COMPARE(succeeded.count(), 1);
+        const QList<HttpRequest> posts = uploads(m_cloud.requests());
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(entriesText(uploadEntries(posts[0])),
+                 entriesText({boxEntry(kBox101, QStringLiteral("101"), {{"settings", "uiStyle=8"}}),
+                              boxEntry(kBox102, QStringLiteral("102"), {{"settings", "uiStyle=8"}}),
+                              boxEntry(kBox103, QStringLiteral("103"), {{"settings", "uiStyle=8"}}),
+                              boxEntry(kBox105, QStringLiteral("105"), {{"settings", "uiStyle=8"}})}));
+    }
+
+    // Venue data asked for before an upload ended shows the venue as it was before the
+    // upload: it must not take back what the upload stored.
+    void venueDataOlderThanTheUpload()
+    {
+        CModuleManager* pManager = manager();
+        QSignalSpy succeeded(pManager, &CModuleManager::saveTemplatesSucceeded);
+        pManager->open(kBox);
+        QVERIFY(viewBox(kBox102));
+        QVERIFY(setRow(QStringLiteral("name"), QStringLiteral("102 豪包")));
+        QVERIFY(setRow(QStringLiteral("volumeMax"), QStringLiteral("70")));
+
+        m_cloud.setCloudAnswerDelay([](const HttpRequest& request) {
+            return request.query().queryItemValue(QStringLiteral("method")) == QLatin1String("init") ? 1500 : 0;
+        });
+        pManager->refreshData();
+        QVERIFY(pManager->saveTemplates());
+        QTRY_COMPARE(succeeded.count(), 1);
+        QVERIFY(!venueDataAnswered()); // the venue data was asked for before and comes after
+        QTRY_VERIFY(venueDataAnswered());
+
+        QCOMPARE(storedBox(kBox102)->strName, QStringLiteral("102 豪包"));
+        pManager->open(kBox);
+        QCOMPARE(pManager->templateAt(indexOf(kBox102)).strName, QStringLiteral("102 豪包"));
+
+        // Saving something else afterwards does not send the old name back.
+        QVERIFY(viewBox(kBox105));
+        QVERIFY(setRow(QStringLiteral("volumeMax"), QStringLiteral("60")));
+        m_cloud.clearRequests();
+        QVERIFY(pManager->saveTemplates());
+        QTRY_COMPARE(succeeded.count(), 2);
+        const QList<HttpRequest> posts = uploads(m_cloud.requests());
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(entriesText(uploadEntries(posts[0])),
+                 entriesText({boxEntry(kBox105, QStringLiteral("105"), {{"settings", "volumeMax=60"}})}));
+        QCOMPARE(m_cloud.venue().templateParam(kBox, kBox102).value("name").toString(), QStringLiteral("102 豪包"));
+
+        // Venue data asked for after the upload is taken as it comes.
+        m_cloud.setCloudAnswerDelay(nullptr);
+        QVERIFY(renameBoxInCloud(kBox102, QStringLiteral("102 小包")));
+        pManager->refreshData();
+        QTRY_VERIFY(venueDataAnswered());
+        QCOMPARE(storedBox(kBox102)->strName, QStringLiteral("102 小包"));
+    }
+
+    // The operator logs in as a user of another grade while a box's page holds his edits:
+    // they go up as made, on the page they were made on. Opened again, the module builds
+    // its pages for the new grade.
+    void loginOfAnotherGradeWhileEditing()
+    {
+        CModuleManager* pManager = manager();
+        QSignalSpy succeeded(pManager, &CModuleManager::saveTemplatesSucceeded);
+        pManager->open(kBox);
+        QVERIFY(viewBox(kBox102));
+        pManager->selectSubtype(1);
+        const int nDebugRow = rowIndex(QStringLiteral("drinkDebugging"));
+        QVERIFY(nDebugRow >= 0);
+        QVERIFY(pManager->paramAt(nDebugRow).bReadOnly); // a basic user's page
+        pManager->selectSubtype(0);
+        QVERIFY(setRow(QStringLiteral("volumeMax"), QStringLiteral("70")));
+
+        pManager->userLogin(QStringLiteral("admin"), QStringLiteral("zentro-demo"), QString());
+        QTRY_VERIFY(venueDataAnswered());
+        QVERIFY(pManager->isAdvancedUser());
+        QVERIFY(pManager->isTemplateModified());
+        m_cloud.clearRequests();
+        QVERIFY(pManager->saveTemplates());
+        QTRY_COMPARE(succeeded.count(), 1);
+        const QList<HttpRequest> posts = uploads(m_cloud.requests());
+        QCOMPARE(posts.size(), 1);
+        QJsonObject expected = boxEntry(kBox102, QStringLiteral("102"), {{"settings", "volumeMax=70"}});
+        expected.insert(QStringLiteral("configUser"), QStringLiteral("admin"));
+        QCOMPARE(entriesText(uploadEntries(posts[0])), entriesText({expected}));
+
+        pManager->open(kBox);
+        QVERIFY(viewBox(kBox102));
+        pManager->selectSubtype(1);
+        QVERIFY(!pManager->paramAt(rowIndex(QStringLiteral("drinkDebugging"))).bReadOnly);
+        pManager->selectSubtype(0);
+
+        pManager->userLogin(QStringLiteral("installer"), QStringLiteral("ktv-2024"), QString());
+        QTRY_VERIFY(venueDataAnswered());
+        QVERIFY(!pManager->isAdvancedUser());
+    }
+
+    // Two boxes share a room name: each gets its own page, whichever is viewed first, and an
+    // edit goes out under the box that was edited.
+    void twoBoxesOfOneName_data()
+    {
+        QTest::addColumn<bool>("secondFirst");
+        QTest::newRow("first box viewed first") << false;
+        QTest::newRow("second box viewed first") << true;
+    }
+
+    void twoBoxesOfOneName()
+    {
+        QFETCH(bool, secondFirst);
+        CModuleManager* pManager = manager();
+        QSignalSpy succeeded(pManager, &CModuleManager::saveTemplatesSucceeded);
+        QVERIFY(renameBoxInCloud(kBox103, QStringLiteral("102")));
+        pManager->refreshData();
+        QTRY_VERIFY(venueDataAnswered());
+
+        pManager->open(kBox);
+        QVERIFY(viewBox(secondFirst ? kBox103 : kBox102));
+        QVERIFY(viewBox(secondFirst ? kBox102 : kBox103));
+        for (const auto& box : {std::make_pair(kBox102, QStringLiteral("04:BC:87:2E:7A:12")),
+                                std::make_pair(kBox103, QStringLiteral("24:59:0B:00:1C:03"))}) {
+            pManager->selectTemplate(indexOf(box.first));
+            QCOMPARE(pManager->templateAt(indexOf(box.first)).nId, box.first);
+            const int nMac = rowIndex(QStringLiteral("mac"));
+            QVERIFY(nMac >= 0);
+            QCOMPARE(pManager->paramAt(nMac).strValue, box.second);
+        }
+
+        // The current box is the second one of that name.
+        QVERIFY(setRow(QStringLiteral("volumeMax"), QStringLiteral("66")));
+        m_cloud.clearRequests();
+        QVERIFY(pManager->saveTemplates());
+        QTRY_COMPARE(succeeded.count(), 1);
+        const QList<HttpRequest> posts = uploads(m_cloud.requests());
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(entriesText(uploadEntries(posts[0])),
+                 entriesText({boxEntry(kBox103, QStringLiteral("102"), {{"settings", "volumeMax=66"}})}));
+    }
+};
+
+ZENTRO_TEST_MAIN_LOCAL_CLOUD(CMainApp, TestLateAnswers)
+
+#include "tst_lateanswers.moc"

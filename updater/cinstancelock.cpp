@@ -26,15 +26,22 @@ CInstanceLock::~CInstanceLock()
 
 bool CInstanceLock::tryLock()
 {
-    if (m_nFd >= 0)
-        return true;
-    // Close-on-exec: a program that this one starts must not inherit and keep the lock.
-    const QByteArray path = QFile::encodeName(m_strPath);
-    const int nFd = ::open(path.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (m_nFd < 0)
+        m_nFd = lockFile(m_strPath);
+    return m_nFd >= 0;
+}
+
+int CInstanceLock::lockFile(const QString& strPath)
+{
+    // Close-on-exec: a program that this one starts (the updated program, restarted) must not
+    // inherit the lock and keep the other programs out for its whole run. No link is followed:
+    // the lock is the file this installation made, not whatever a link points at.
+    const int nFd = ::open(QFile::encodeName(strPath).constData(),
+                           O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (nFd < 0) {
         qDebug().noquote() << QStringLiteral("cannot create the lock %1: %2")
-                                  .arg(m_strPath, QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
+                                  .arg(strPath, QString::fromLocal8Bit(std::strerror(errno)));
+        return -1;
     }
     int nResult;
     do {
@@ -42,10 +49,9 @@ bool CInstanceLock::tryLock()
     } while (nResult != 0 && errno == EINTR);
     if (nResult != 0) {
         ::close(nFd);
-        return false;
+        return -1;
     }
-    m_nFd = nFd;
-    return true;
+    return nFd;
 }
 
 QString CInstanceLock::executableDir()

@@ -26,6 +26,11 @@ public:
     bool tryLock();
     QString lockPath() const { return m_strPath; }
 
+    // Opens (creating it) the lock file strPath and takes an exclusive lock on it without
+    // waiting: the descriptor that holds the lock until it is closed, or -1 when another
+    // process holds it or the file cannot be created.
+    static int lockFile(const QString& strPath);
+
     // The folder of the running executable.
     static QString executableDir();
 

@@ -4,6 +4,7 @@
 // each. Runs inside private namespaces (run_bench_updater_download), since it starts the
 // Updater and lets it trust a test CA.
 //   bench_updater_download [--size MB] [--runs N]
+#include "childmeasure.h"
 #include "testca.h"
 #include "testenvironment.h"
 #include "testhttpserver.h"
@@ -21,69 +22,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-struct Measure
-{
-    bool ok = false;
-    double seconds = 0;
-    double cpuSeconds = 0; // user and system time of the child
-    long peakKb = 0;
-};
-
-// Runs a program to its end in strDir with its output in strOutput; the time and the peak
-// resident memory come from the kernel's account of that one child.
-Measure spawn(const QStringList& command, const QString& strDir, const QStringList& environment,
-              const QString& strOutput)
-{
-    std::vector<QByteArray> args;
-    for (const QString& arg : command)
-        args.push_back(arg.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::vector<QByteArray> vars;
-    for (const QString& var : environment)
-        vars.push_back(var.toLocal8Bit());
-    std::vector<char*> envp;
-    for (QByteArray& var : vars)
-        envp.push_back(var.data());
-    envp.push_back(nullptr);
-    const QByteArray dir = QFile::encodeName(strDir);
-    const int nOut = ::open(QFile::encodeName(strOutput).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-
-    QElapsedTimer clock;
-    clock.start();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        // Only async-signal-safe calls between fork and exec.
-        if (::chdir(dir.constData()) != 0)
-            ::_exit(126);
-        ::dup2(nOut, 1);
-        ::dup2(nOut, 2);
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    Measure measure;
-    int nStatus = 0;
-    rusage usage{};
-    if (pid > 0 && ::wait4(pid, &nStatus, 0, &usage) == pid) {
-        measure.seconds = double(clock.nsecsElapsed()) / 1e9;
-        measure.peakKb = usage.ru_maxrss;
-        measure.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-        measure.ok = WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0;
-    }
-    ::close(nOut);
-    return measure;
-}
+using Measure = ChildMeasure;
 
 QByteArray readFile(const QString& strPath)
 {
@@ -210,7 +153,7 @@ int main(int argc, char** argv)
             return false;
         confFile.write(conf);
         confFile.close();
-        *pMeasure = spawn({strUpdaterDir + QStringLiteral("/Updater")}, work.path(), env, strUpdaterOut);
+        *pMeasure = ChildMeasure::run({strUpdaterDir + QStringLiteral("/Updater")}, work.path(), env, strUpdaterOut, false);
         const auto match = computed.match(QString::fromUtf8(readFile(strUpdaterOut)));
         return pMeasure->ok && match.hasMatch() && match.captured(1).toUInt() == nJamcrc;
     };
@@ -220,10 +163,10 @@ int main(int argc, char** argv)
         QElapsedTimer clock;
         clock.start();
         const QStringList curl{QStringLiteral("/usr/bin/curl"), QStringLiteral("-sS"), QStringLiteral("--cacert"), ca.caCertPath(), QStringLiteral("-o")};
-        const Measure check = spawn(curl + QStringList{work.filePath(QStringLiteral("check.json")), server.url(QStringLiteral("/check")).toString()},
-                                    work.path(), env, strCurlOut);
-        const Measure fetch = spawn(curl + QStringList{work.filePath(QStringLiteral("curl.zip")), server.url(QStringLiteral("/update.zip")).toString()},
-                                    work.path(), env, strCurlOut);
+        const Measure check = ChildMeasure::run(curl + QStringList{work.filePath(QStringLiteral("check.json")), server.url(QStringLiteral("/check")).toString()},
+                                    work.path(), env, strCurlOut, false);
+        const Measure fetch = ChildMeasure::run(curl + QStringList{work.filePath(QStringLiteral("curl.zip")), server.url(QStringLiteral("/update.zip")).toString()},
+                                    work.path(), env, strCurlOut, false);
         bool bRead = false;
         const quint32 nSum = ~zlibCrcOfFile(work.filePath(QStringLiteral("curl.zip")), &bRead);
         pMeasure->seconds = double(clock.nsecsElapsed()) / 1e9;

@@ -4,10 +4,8 @@
 // time and the peak resident memory of each. Runs inside private namespaces
 // (run_bench_update), since it starts the Updater and lets it trust a test CA.
 //   bench_update [--entry MiB] [--stored N] [--deflated N] [--runs N]
-#include "childmeasure.h"
-#include "testca.h"
 #include "testenvironment.h"
-#include "testhttpserver.h"
+#include "updatebench.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,7 +13,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
@@ -23,14 +20,6 @@
 #include <vector>
 
 namespace {
-
-using Measure = ChildMeasure;
-
-QByteArray readFile(const QString& strPath)
-{
-    QFile file(strPath);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The update server's checksum: CRC-32/JAMCRC, bit by bit (once per run of the benchmark).
 quint32 jamcrcOfFile(const QString& strPath)
@@ -111,12 +100,6 @@ bool sameFiles(const QString& strFirst, const QString& strSecond)
     }
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -132,138 +115,74 @@ int main(int argc, char** argv)
     const int nStored = option(QStringLiteral("--stored"), 3);
     const int nDeflated = option(QStringLiteral("--deflated"), 2);
     const int nRuns = qMax(1, option(QStringLiteral("--runs"), 3));
-    if (!TestEnvironment::inPrivateNetwork()) {
-        std::fprintf(stderr, "run me inside tests/support/netns-run (target run_bench_update)\n");
+    UpdateBench bench;
+    if (!bench.setUp("run_bench_update"))
         return 2;
-    }
 
-    // The Updater trusts the system's certificates: in this mount namespace, those plus the
-    // test CA.
-    TestCa ca;
-    QTemporaryDir trust;
-    if (!ca.isValid() || !ca.writeTrustFolder(trust.path())
-        || QProcess::execute(QStringLiteral("mount"), {QStringLiteral("--bind"), trust.path(), QStringLiteral("/etc/ssl/certs")}) != 0) {
-        std::fprintf(stderr, "cannot set up the test CA: %s\n", qPrintable(ca.errorString()));
-        return 2;
-    }
-
-    // Everything the runs write lives in memory: the disk's write-back would time them, not
-    // the programs. (The page cache is not part of a process's resident memory.)
-    QTemporaryDir work;
-    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("tmpfs"), work.path()}) != 0)
-        return 2;
     std::printf("making the archive ...\n");
     std::fflush(stdout);
-    QDir(work.path()).mkpath(QStringLiteral("files"));
+    const QString strFiles = bench.path(QStringLiteral("files"));
+    QDir().mkpath(strFiles);
     QStringList names;
     for (int i = 0; i < nStored + nDeflated; ++i) {
         const bool bStored = i < nStored;
         const QString strName = QStringLiteral("%1%2.%3").arg(bStored ? "stored" : "deflated").arg(i).arg(bStored ? "bin" : "dat");
-        if (!writeContent(work.filePath(QStringLiteral("files/") + strName), nEntry, !bStored, quint64(i + 1)))
+        const QString strPath = strFiles + QLatin1Char('/') + strName;
+        if (!writeContent(strPath, nEntry, !bStored, quint64(i + 1)))
             return 2;
         // The first entry is executable: the permission bits are compared too.
         if (i == 0)
-            QFile::setPermissions(work.filePath(QStringLiteral("files/") + strName),
-                                  QFile::permissions(work.filePath(QStringLiteral("files/") + strName)) | QFile::ExeOwner);
+            QFile::setPermissions(strPath, QFile::permissions(strPath) | QFile::ExeOwner);
         names << strName;
     }
-    const QString strArchive = work.filePath(QStringLiteral("archive.zip"));
+    const QString strArchive = bench.path(QStringLiteral("archive.zip"));
     // ".bin" entries stored, the others deflated at zip's default level.
     if (QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cd '%1' && zip -q -n .bin '%2' %3")
-                                                                           .arg(work.filePath(QStringLiteral("files")), strArchive, names.join(' '))})
+                                                                           .arg(strFiles, strArchive, names.join(' '))})
         != 0)
         return 2;
-    QDir(work.filePath(QStringLiteral("files"))).removeRecursively();
+    QDir(strFiles).removeRecursively();
     const qint64 nArchive = QFileInfo(strArchive).size();
-    const quint32 nJamcrc = jamcrcOfFile(strArchive);
-
-    TestHttpServer server(&ca);
-    if (!server.listen())
+    if (!bench.serve(strArchive, jamcrcOfFile(strArchive)))
         return 2;
-    const QByteArray answer = "{\"name\":\"Zentrovia\",\"comment\":\"bench\",\"device\":\"\",\"version\":4,\"hash\":"
-        + QByteArray::number(nJamcrc) + ",\"url\":\"" + server.url(QStringLiteral("/update.zip")).toString().toUtf8() + "\"}";
-    server.setHandler([strArchive, nArchive, answer](const HttpRequest& request) {
-        if (request.path() == "/check")
-            return HttpResponse::json(answer);
-        HttpResponse response = HttpResponse::text(200, QByteArray(), "application/zip");
-        response.header("Content-Length", QByteArray::number(nArchive));
-        response.contentLength = false;
-        auto file = std::make_shared<QFile>(strArchive);
-        response.stream = [file] {
-            if (!file->isOpen() && !file->open(QIODevice::ReadOnly))
-                return QByteArray();
-            return file->read(1 << 20);
-        };
-        return response;
-    });
-
-    // The installation: the Updater in its folder, silent, checking at the test server.
-    QDir(work.path()).mkpath(QStringLiteral("Updater"));
-    const QString strUpdaterDir = work.filePath(QStringLiteral("Updater"));
-    QFile::copy(QStringLiteral(UPDATER_BINARY), strUpdaterDir + QStringLiteral("/Updater"));
-    const QByteArray conf = "{\"version\":3,\"name\":\"Zentrovia\",\"url\":\""
-        + server.url(QStringLiteral("/check")).toString().toUtf8() + "\",\"silent\":1,\"startTime\":0,\"device\":\"\"}";
-    QStringList env;
-    for (const QString& var : QProcessEnvironment::systemEnvironment().toStringList()) {
-        if (!var.contains(QStringLiteral("proxy="), Qt::CaseInsensitive))
-            env << var;
-    }
-    env << QStringLiteral("QT_QPA_PLATFORM=offscreen") << QStringLiteral("QT_QUICK_BACKEND=software");
 
     std::printf("archive %.1f MB: %d stored and %d deflated entries of %lld MiB; %d runs, nproc %d\n",
                 double(nArchive) / 1e6, nStored, nDeflated, nEntry / 1048576, nRuns, QThread::idealThreadCount());
-    const QString strUpdaterOut = work.filePath(QStringLiteral("updater.out"));
-    const QString strCurlOut = work.filePath(QStringLiteral("curl.out"));
-    const QString strUnzipDir = work.filePath(QStringLiteral("unzip"));
-    const auto runUpdater = [&](Measure* pMeasure) {
-        QDir updaterDir(strUpdaterDir);
-        for (const QString& strName : updaterDir.entryList(QDir::Files | QDir::Hidden)) {
-            if (strName != QLatin1String("Updater"))
-                updaterDir.remove(strName);
-        }
-        QFile confFile(strUpdaterDir + QStringLiteral("/Update.conf"));
-        if (!confFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return false;
-        confFile.write(conf);
-        confFile.close();
-        QFile::remove(strUpdaterOut);
-        *pMeasure = ChildMeasure::run({strUpdaterDir + QStringLiteral("/Updater")}, work.path(), env, strUpdaterOut, true);
+    const QString strUpdaterDir = bench.updaterDir();
+    const QString strUpdaterOut = bench.path(QStringLiteral("updater.out"));
+    const QString strCurlOut = bench.path(QStringLiteral("curl.out"));
+    const QString strUnzipDir = bench.path(QStringLiteral("unzip"));
+    const auto runUpdater = [&](ChildMeasure* pMeasure) {
+        *pMeasure = bench.runUpdater(strUpdaterOut);
         // Done means: verified, every entry unpacked and the new version recorded.
-        pMeasure->ok = pMeasure->ok && readFile(strUpdaterDir + QStringLiteral("/Update.conf")).contains("\"version\": \"4\"");
+        pMeasure->ok = pMeasure->ok && UpdateBench::readFile(strUpdaterDir + QStringLiteral("/Update.conf")).contains("\"version\": \"4\"");
         for (const QString& strName : names)
             pMeasure->ok = pMeasure->ok && QFileInfo(strUpdaterDir + QLatin1Char('/') + strName + QStringLiteral("-new")).size() == nEntry;
         return pMeasure->ok;
     };
     // curl fetches the answer and the archive; unzip then unpacks the stored file (and checks
     // every entry's CRC-32 as it does).
-    const auto runCurl = [&](Measure* pMeasure) {
-        QFile::remove(work.filePath(QStringLiteral("curl.zip")));
+    const auto runCurl = [&](ChildMeasure* pMeasure) {
         QDir(strUnzipDir).removeRecursively();
-        QFile::remove(strCurlOut);
         QElapsedTimer clock;
         clock.start();
-        const QStringList curl{QStringLiteral("/usr/bin/curl"), QStringLiteral("-sS"), QStringLiteral("--cacert"), ca.caCertPath(), QStringLiteral("-o")};
-        const Measure check = ChildMeasure::run(curl + QStringList{work.filePath(QStringLiteral("check.json")), server.url(QStringLiteral("/check")).toString()},
-                                    work.path(), env, strCurlOut, true);
-        const Measure fetch = ChildMeasure::run(curl + QStringList{work.filePath(QStringLiteral("curl.zip")), server.url(QStringLiteral("/update.zip")).toString()},
-                                    work.path(), env, strCurlOut, true);
-        const Measure unzip = ChildMeasure::run({QStringLiteral("/usr/bin/unzip"), QStringLiteral("-o"), QStringLiteral("-q"), work.filePath(QStringLiteral("curl.zip")),
-                                     QStringLiteral("-d"), strUnzipDir},
-                                    work.path(), env, strCurlOut, true);
+        const QString strFetched = bench.path(QStringLiteral("curl.zip"));
+        const ChildMeasure fetch = bench.fetchWithCurl(strFetched, strCurlOut);
+        const ChildMeasure unzip = bench.run({QStringLiteral("/usr/bin/unzip"), QStringLiteral("-o"), QStringLiteral("-q"), strFetched,
+                                              QStringLiteral("-d"), strUnzipDir},
+                                             strCurlOut, true);
         pMeasure->seconds = double(clock.nsecsElapsed()) / 1e9;
-        pMeasure->cpuSeconds = check.cpuSeconds + fetch.cpuSeconds + unzip.cpuSeconds;
-        pMeasure->peakKb = std::max({check.peakKb, fetch.peakKb, unzip.peakKb});
-        pMeasure->ok = check.ok && fetch.ok && unzip.ok;
+        pMeasure->cpuSeconds = fetch.cpuSeconds + unzip.cpuSeconds;
+        pMeasure->peakKb = std::max(fetch.peakKb, unzip.peakKb);
+        pMeasure->ok = fetch.ok && unzip.ok;
         return pMeasure->ok;
     };
 
-    // One run of each first, untimed: the first transfers of a fresh network namespace are
-    // slow whoever makes them. Both must produce the same files.
-    Measure updater, curl;
-    if (!runCurl(&curl) || !runUpdater(&updater)) {
-        std::fprintf(stderr, "warm-up failed:\n%s\n%s\n", readFile(strUpdaterOut).constData(), readFile(strCurlOut).constData());
+    UpdateBench::Result result;
+    if (!bench.compare(nRuns, {QStringLiteral("Updater"), runUpdater}, {QStringLiteral("curl + unzip"), runCurl}, &result,
+                       {strUpdaterOut, strCurlOut}))
         return 1;
-    }
+    // Both made the same files, with the same permission bits.
     for (const QString& strName : names) {
         const QString strOwn = strUpdaterDir + QLatin1Char('/') + strName + QStringLiteral("-new");
         const QString strUnzip = strUnzipDir + QLatin1Char('/') + strName;
@@ -272,32 +191,10 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    std::vector<double> updaterTimes, curlTimes, updaterCpu, curlCpu;
-    long nUpdaterPeak = 0, nCurlPeak = 0;
-    for (int nRun = 0; nRun < nRuns; ++nRun) {
-        // Who goes first alternates.
-        const bool bUpdaterFirst = nRun % 2 == 0;
-        const bool bOk = bUpdaterFirst ? runUpdater(&updater) && runCurl(&curl) : runCurl(&curl) && runUpdater(&updater);
-        if (!bOk) {
-            std::fprintf(stderr, "a run failed:\n%s\n%s\n", readFile(strUpdaterOut).constData(), readFile(strCurlOut).constData());
-            return 1;
-        }
-        updaterTimes.push_back(updater.seconds);
-        curlTimes.push_back(curl.seconds);
-        updaterCpu.push_back(updater.cpuSeconds);
-        curlCpu.push_back(curl.cpuSeconds);
-        nUpdaterPeak = std::max(nUpdaterPeak, updater.peakKb);
-        nCurlPeak = std::max(nCurlPeak, curl.peakKb);
-        std::printf("run %d: Updater %.3f s (cpu %.3f s), %ld kB peak | curl + unzip %.3f s (cpu %.3f s), %ld kB peak\n",
-                    nRun + 1, updater.seconds, updater.cpuSeconds, updater.peakKb, curl.seconds, curl.cpuSeconds, curl.peakKb);
-        std::fflush(stdout);
-    }
-    const double dUpdater = median(updaterTimes);
-    const double dCurl = median(curlTimes);
-    std::printf("median: Updater %.3f s, curl + unzip -o -q %.3f s, ratio %.2f\n", dUpdater, dCurl, dUpdater / dCurl);
-    std::printf("median processor time: Updater %.3f s, curl + unzip %.3f s\n", median(updaterCpu), median(curlCpu));
-    std::printf("peak resident memory: Updater %.1f MB, curl / unzip %.1f MB\n", double(nUpdaterPeak) / 1024, double(nCurlPeak) / 1024);
-    QProcess::execute(QStringLiteral("umount"), {work.path()});
-    QProcess::execute(QStringLiteral("umount"), {QStringLiteral("/etc/ssl/certs")});
+    std::printf("median: Updater %.3f s, curl + unzip -o -q %.3f s, ratio %.2f\n",
+                result.updaterSeconds, result.otherSeconds, result.updaterSeconds / result.otherSeconds);
+    std::printf("median processor time: Updater %.3f s, curl + unzip %.3f s\n", result.updaterCpuSeconds, result.otherCpuSeconds);
+    std::printf("peak resident memory: Updater %.1f MB, curl / unzip %.1f MB\n",
+                double(result.updaterPeakKb) / 1024, double(result.otherPeakKb) / 1024);
     return 0;
 }

@@ -170,6 +170,12 @@ QByteArray UpdateBench::readFile(const QString& strPath)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+int UpdateBench::option(const QStringList& arguments, const QString& strName, int nDefault)
+{
+    const int i = arguments.indexOf(strName);
+    return i >= 0 && i + 1 < arguments.size() ? arguments[i + 1].toInt() : nDefault;
+}
+
 ChildMeasure UpdateBench::run(const QStringList& command, const QString& strOutput, bool bAppend) const
 {
     return ChildMeasure::run(command, m_work.path(), m_environment, strOutput, bAppend);

@@ -68,6 +68,8 @@ public:
     ChildMeasure run(const QStringList& command, const QString& strOutput, bool bAppend) const;
 
     static QByteArray readFile(const QString& strPath);
+    // The number after strName among the arguments ("--runs 5"), nDefault without one.
+    static int option(const QStringList& arguments, const QString& strName, int nDefault);
 
 private:
 

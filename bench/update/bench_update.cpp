@@ -106,15 +106,13 @@ int main(int argc, char** argv)
 {
     TestEnvironment environment;
     QCoreApplication app(argc, argv);
-    const QStringList arguments = app.arguments();
-    const auto option = [&](const QString& strName, int nDefault) {
-        const int i = arguments.indexOf(strName);
-        return i >= 0 && i + 1 < arguments.size() ? arguments[i + 1].toInt() : nDefault;
+    const auto option = [&app](const char* pszName, int nDefault) {
+        return UpdateBench::option(app.arguments(), QLatin1String(pszName), nDefault);
     };
-    const qint64 nEntry = qint64(option(QStringLiteral("--entry"), 100)) * 1024 * 1024;
-    const int nStored = option(QStringLiteral("--stored"), 3);
-    const int nDeflated = option(QStringLiteral("--deflated"), 2);
-    const int nRuns = qMax(1, option(QStringLiteral("--runs"), 3));
+    const qint64 nEntry = qint64(option("--entry", 100)) * 1024 * 1024;
+    const int nStored = option("--stored", 3);
+    const int nDeflated = option("--deflated", 2);
+    const int nRuns = qMax(1, option("--runs", 3));
     UpdateBench bench;
     if (!bench.setUp("run_bench_update"))
         return 2;

@@ -40,13 +40,11 @@ int main(int argc, char** argv)
 {
     TestEnvironment environment;
     QCoreApplication app(argc, argv);
-    const QStringList arguments = app.arguments();
-    const auto option = [&](const QString& strName, int nDefault) {
-        const int i = arguments.indexOf(strName);
-        return i >= 0 && i + 1 < arguments.size() ? arguments[i + 1].toInt() : nDefault;
+    const auto option = [&app](const char* pszName, int nDefault) {
+        return UpdateBench::option(app.arguments(), QLatin1String(pszName), nDefault);
     };
-    const qint64 nSize = qint64(option(QStringLiteral("--size"), 200)) * 1000 * 1000;
-    const int nRuns = qMax(1, option(QStringLiteral("--runs"), 5));
+    const qint64 nSize = qint64(option("--size", 200)) * 1000 * 1000;
+    const int nRuns = qMax(1, option("--runs", 5));
     UpdateBench bench;
     if (!bench.setUp("run_bench_updater_download"))
         return 2;

@@ -228,6 +228,15 @@ void FileReplacer::stepDone(Step, const QString&)
 {
 }
 
+bool FileReplacer::removeStep(const QString& path, const QString& folder, Step step, const QString& strName)
+{
+    if (!removeFile(path))
+        return false;
+    syncFolder(folder);
+    stepDone(step, strName);
+    return true;
+}
+
 bool FileReplacer::commitBackup(const QString& dir, const QString& strName, bool bAdded)
 {
     const QString base = dir + QLatin1Char('/') + strName;
@@ -303,18 +312,7 @@ bool FileReplacer::recoverPending(const QString& dir, const QString& parent, con
             removeFile(strPending);
             continue;
         }
-        if (exists(strNew)) {
-            if (!removeFile(strNew)) {
-                undoReplacement(dir, parent, strName, bAdded);
-                return false;
-            }
-            syncFolder(dir);
-            stepDone(Step::NewRemoved, strName);
-        }
-        if (commitBackup(dir, strName, bAdded))
-            return true;
-        undoReplacement(dir, parent, strName, bAdded);
-        return false;
+        return completeReplacement(dir, parent, strName, bAdded);
     }
     return false;
 }
@@ -367,20 +365,19 @@ bool FileReplacer::replaceOne(const QString& dir, const QString& parent, const Q
     }
     stepDone(Step::Installed, strName);
 
+    return completeReplacement(dir, parent, strName, bAdded);
+}
+
+bool FileReplacer::completeReplacement(const QString& dir, const QString& parent, const QString& strName, bool bAdded)
+{
     // 3. The new content now lives in X only; 4. and 5. the backup becomes X-old (X-added).
     // A step that fails here puts X back as it was: the file waits for the next run, and its
     // backup is never one that a later replacement would take for X's previous content.
-    if (!removeFile(strNew)) {
-        undoReplacement(dir, parent, strName, bAdded);
-        return false;
-    }
-    syncFolder(dir);
-    stepDone(Step::NewRemoved, strName);
-    if (!commitBackup(dir, strName, bAdded)) {
-        undoReplacement(dir, parent, strName, bAdded);
-        return false;
-    }
-    return true;
+    const QString strNew = dir + QLatin1Char('/') + strName + QLatin1String(kNewSuffix);
+    if ((!exists(strNew) || removeStep(strNew, dir, Step::NewRemoved, strName)) && commitBackup(dir, strName, bAdded))
+        return true;
+    undoReplacement(dir, parent, strName, bAdded);
+    return false;
 }
 
 bool FileReplacer::replaceNewFiles(const QString& dir, QStringList* pFailed)
@@ -423,11 +420,7 @@ bool FileReplacer::restoreOld(const QString& dir, const QString& parent, const Q
     if (!installFile(strOld, strInstalled))
         return false;
     stepDone(Step::Restored, strName);
-    if (!removeFile(strOld))
-        return false;
-    syncFolder(dir);
-    stepDone(Step::OldRemoved, strName);
-    return true;
+    return removeStep(strOld, dir, Step::OldRemoved, strName);
 }
 
 bool FileReplacer::rollbackOldFiles(const QString& dir, QStringList* pFailed)
@@ -448,20 +441,10 @@ bool FileReplacer::rollbackOldFiles(const QString& dir, QStringList* pFailed)
                                                   QDir::Files | QDir::NoSymLinks, QDir::Name);
     for (const QString& strEntry : added) {
         const QString strName = stem(strEntry, kAddedSuffix);
-        if (!removeFile(parent + QLatin1Char('/') + strName)) {
-            if (pFailed)
-                pFailed->append(strName);
-            continue;
-        }
-        syncFolder(parent);
-        stepDone(Step::AddedRemoved, strName);
-        if (!removeFile(dir + QLatin1Char('/') + strEntry)) {
-            if (pFailed)
-                pFailed->append(strName);
-            continue;
-        }
-        syncFolder(dir);
-        stepDone(Step::AddedNoteRemoved, strName);
+        const bool bRemoved = removeStep(parent + QLatin1Char('/') + strName, parent, Step::AddedRemoved, strName)
+            && removeStep(dir + QLatin1Char('/') + strEntry, dir, Step::AddedNoteRemoved, strName);
+        if (!bRemoved && pFailed)
+            pFailed->append(strName);
     }
     return !oldNames.isEmpty() || !added.isEmpty();
 }

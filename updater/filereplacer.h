@@ -89,6 +89,9 @@ private:
     // Finishes the replacement of strName when its backup is pending; true when it was
     // complete (the backup is then committed). One that cannot be completed is undone.
     bool recoverPending(const QString& dir, const QString& parent, const QString& strName);
+    // The last steps of a replacement whose X holds the new content: X-new goes and the
+    // pending backup is committed; when either fails, the replacement is undone.
+    bool completeReplacement(const QString& dir, const QString& parent, const QString& strName, bool bAdded);
     // Gives the pending backup its final name, the other kind of backup of an earlier
     // replacement going first; false when it cannot, an earlier X-added then kept.
     bool commitBackup(const QString& dir, const QString& strName, bool bAdded);
@@ -96,6 +99,8 @@ private:
     bool undoReplacement(const QString& dir, const QString& parent, const QString& strName, bool bAdded);
     // Puts X-old back as X; false when X or X-old is not a plain file or a step failed.
     bool restoreOld(const QString& dir, const QString& parent, const QString& strName);
+    // One step that removes path: folder, which held it, is synced and the step reported.
+    bool removeStep(const QString& path, const QString& folder, Step step, const QString& strName);
 };
 
 #endif

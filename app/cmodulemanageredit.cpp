@@ -85,12 +85,13 @@ int CModuleManager::open(QString strModuleId)
         // back instead of the stored set, and still count as modified.
         const ModuleData* pUnstored = m_pCurModule->unstoredSet();
         m_cache = pUnstored ? *pUnstored : m_pCurModule->m_data;
-        // A page built for another language or user grade is built again when shown.
+        // A page built for another language or user grade is built again when shown (the
+        // unstored edits keep the pages they were made on).
         for (Template& tmpl : m_cache.templates) {
-            if (!pUnstored && !m_pCurModule->hasCurrentPage(tmpl)) {
-                tmpl.groups.clear();
-                tmpl.strPageContext.clear();
-            }
+            if (pUnstored || m_pCurModule->hasCurrentPage(tmpl))
+                continue;
+            tmpl.groups.clear();
+            tmpl.strPageContext.clear();
         }
         if (!m_cache.templates.empty())
             m_pCurModule->loadTemplateParam(m_cache.templates.front().nId);

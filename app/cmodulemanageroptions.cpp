@@ -62,7 +62,10 @@ int CModuleManager::comboListIndexOf(const QString& strTag, const QString& strTe
     // The empty value and the none and automatic choices stand for the list's first entry.
     if (strText.isEmpty() || OptionText::isNoneOrAutomatic(strText))
         return 0;
-    const CModule* pModule = moduleById(strTag);
+    // A list of templates is a module's: its entries are names, found as they are.
+    const bool bVocabulary = !moduleById(strTag);
+    const QString strModel = bVocabulary ? stbTypeEx() : QString();
+    const bool bAdvanced = isAdvancedUser();
     const int nCount = comboListCount(strTag);
     for (int i = 0; i < nCount; ++i) {
         const TemplateInfo item = comboListItem(strTag, i);
@@ -73,7 +76,7 @@ int CModuleManager::comboListIndexOf(const QString& strTag, const QString& strTe
         // drop-down's text (English "Landscape" and "LandScape").
         QString strSource;
         TemplateInfo ignored(0, QString());
-        if (!pModule && OptionLists::item(strTag, stbTypeEx(), isAdvancedUser(), i, &ignored, &strSource)
+        if (bVocabulary && OptionLists::item(strTag, strModel, bAdvanced, i, &ignored, &strSource)
             && !strSource.isEmpty() && OptionText::is(strText, strSource))
             return i;
     }

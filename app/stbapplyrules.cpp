@@ -6,7 +6,6 @@
 #include "parameditcheck.h"
 #include "stbcatalogue.h"
 
-
 namespace {
 
 // Values that only make sense on the model they were set for (skins, orientation, upgrade

@@ -185,6 +185,21 @@ class TestLateAnswers : public QObject
         return QTest::qWaitFor([&] { return !boxes()->isUploading(); }, 20000);
     }
 
+    // Saves the edits and waits until the save is the nth to succeed; then the entries of
+    // the one upload it made, as entriesText() gives them, or what went wrong instead.
+    QString savedEntries(const QSignalSpy& succeeded, int nSave)
+    {
+        m_cloud.clearRequests();
+        if (!manager()->saveTemplates())
+            return QStringLiteral("<the save was refused>");
+        if (!QTest::qWaitFor([&] { return succeeded.count() == nSave; }, 5000))
+            return QStringLiteral("<%1 saves succeeded, not %2>").arg(succeeded.count()).arg(nSave);
+        const QList<HttpRequest> posts = uploads(m_cloud.requests());
+        if (posts.size() != 1)
+            return QStringLiteral("<%1 uploads, not one>").arg(posts.size());
+        return entriesText(uploadEntries(posts[0]));
+    }
+
     TestCa m_ca;
     QTemporaryDir m_venue;
     CloudSimulator m_cloud;
@@ -298,12 +313,7 @@ private slots:
         QTRY_VERIFY(venueDataAnswered());
         QVERIFY(pManager->isTemplateModified());
 
-        m_cloud.clearRequests();
-        QVERIFY(pManager->saveTemplates());
-        QTRY_COMPARE(succeeded.count(), 1);
-        const QList<HttpRequest> posts = uploads(m_cloud.requests());
-        QCOMPARE(posts.size(), 1);
-        QCOMPARE(entriesText(uploadEntries(posts[0])),
+        QCOMPARE(savedEntries(succeeded, 1),
                  entriesText({boxEntry(kBox102, QStringLiteral("102"), {{"settings", "volumeMax=70"}})}));
 
         const QString strVip1 = m_cloud.venue().templateParam(kBox, kBoxVip1).value("settings").toString();
@@ -355,12 +365,7 @@ private slots:
         pManager->applyStbPropertyToAll(nRow, true);
         QVERIFY(pManager->isTemplateModified());
 
-        m_cloud.clearRequests();
-        QVERIFY(pManager->saveTemplates());
-        QTRY_COMPARE(succeeded.count(), 1);
-        const QList<HttpRequest> posts = uploads(m_cloud.requests());
-        QCOMPARE(posts.size(), 1);
-        QCOMPARE(entriesText(uploadEntries(posts[0])),
+        QCOMPARE(savedEntries(succeeded, 1),
                  entriesText({boxEntry(kBox101, QStringLiteral("101"), {{"settings", "uiStyle=8"}}),
                               boxEntry(kBox102, QStringLiteral("102"), {{"settings", "uiStyle=8"}}),
                               boxEntry(kBox103, QStringLiteral("103"), {{"settings", "uiStyle=8"}}),
@@ -394,12 +399,7 @@ private slots:
         // Saving something else afterwards does not send the old name back.
         QVERIFY(viewBox(kBox105));
         QVERIFY(setRow(QStringLiteral("volumeMax"), QStringLiteral("60")));
-        m_cloud.clearRequests();
-        QVERIFY(pManager->saveTemplates());
-        QTRY_COMPARE(succeeded.count(), 2);
-        const QList<HttpRequest> posts = uploads(m_cloud.requests());
-        QCOMPARE(posts.size(), 1);
-        QCOMPARE(entriesText(uploadEntries(posts[0])),
+        QCOMPARE(savedEntries(succeeded, 2),
                  entriesText({boxEntry(kBox105, QStringLiteral("105"), {{"settings", "volumeMax=60"}})}));
         QCOMPARE(m_cloud.venue().templateParam(kBox, kBox102).value("name").toString(), QStringLiteral("102 豪包"));
 
@@ -431,14 +431,9 @@ private slots:
         QTRY_VERIFY(venueDataAnswered());
         QVERIFY(pManager->isAdvancedUser());
         QVERIFY(pManager->isTemplateModified());
-        m_cloud.clearRequests();
-        QVERIFY(pManager->saveTemplates());
-        QTRY_COMPARE(succeeded.count(), 1);
-        const QList<HttpRequest> posts = uploads(m_cloud.requests());
-        QCOMPARE(posts.size(), 1);
         QJsonObject expected = boxEntry(kBox102, QStringLiteral("102"), {{"settings", "volumeMax=70"}});
         expected.insert(QStringLiteral("configUser"), QStringLiteral("admin"));
-        QCOMPARE(entriesText(uploadEntries(posts[0])), entriesText({expected}));
+        QCOMPARE(savedEntries(succeeded, 1), entriesText({expected}));
 
         pManager->open(kBox);
         QVERIFY(viewBox(kBox102));
@@ -483,12 +478,7 @@ private slots:
 
         // The current box is the second one of that name.
         QVERIFY(setRow(QStringLiteral("volumeMax"), QStringLiteral("66")));
-        m_cloud.clearRequests();
-        QVERIFY(pManager->saveTemplates());
-        QTRY_COMPARE(succeeded.count(), 1);
-        const QList<HttpRequest> posts = uploads(m_cloud.requests());
-        QCOMPARE(posts.size(), 1);
-        QCOMPARE(entriesText(uploadEntries(posts[0])),
+        QCOMPARE(savedEntries(succeeded, 1),
                  entriesText({boxEntry(kBox103, QStringLiteral("102"), {{"settings", "volumeMax=66"}})}));
     }
 };

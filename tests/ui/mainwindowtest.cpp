@@ -181,6 +181,16 @@ bool MainWindowTest::loginAsAdmin()
     return !isShown(QStringLiteral("inputDialog"));
 }
 
+bool MainWindowTest::logInThroughManager(const QString& strUser, const QString& strPassword, bool bAdvanced)
+{
+    manager()->setLoginAgain(true);
+    if (!manager()->userLogin(strUser, strPassword, QStringLiteral("623045905")))
+        return false;
+    const bool bIn = QTest::qWaitFor([&] { return !manager()->loginAgain() && manager()->isAdvancedUser() == bAdvanced; }, 10000);
+    settle();
+    return bIn && !isShown(QStringLiteral("inputDialog"));
+}
+
 bool MainWindowTest::openModule(const QString& strModuleId)
 {
     if (!driver().click(QStringLiteral("pageHome/tile_") + strModuleId))

@@ -53,6 +53,9 @@ protected:
     bool loginThroughPage(const QString& strUser, const QString& strPassword, const QString& strAccount);
     // Logs in as the demo's advanced user and waits for the home page.
     bool loginAsAdmin();
+    // Shows the login page and logs in through the manager, with the demo venue's account;
+    // true once the user of that grade is in and the login page has gone.
+    bool logInThroughManager(const QString& strUser, const QString& strPassword, bool bAdvanced);
     // Opens a module by its tile and waits until its first template's page has arrived.
     bool openModule(const QString& strModuleId);
 

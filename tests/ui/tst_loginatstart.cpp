@@ -8,7 +8,6 @@
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QSslConfiguration>
 #include <QtTest>
 
 #include <cstdio>
@@ -45,11 +44,7 @@ int runChild(int argc, char** argv)
 {
     // The parent's stand-in speaks TLS with a test authority; trust it before the start-up
     // logs in.
-    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-    QList<QSslCertificate> cas = QSslConfiguration::systemCaCertificates();
-    cas << QSslCertificate::fromPath(qEnvironmentVariable("ZENTRO_TEST_CA"));
-    conf.setCaCertificates(cas);
-    QSslConfiguration::setDefaultConfiguration(conf);
+    TestCa::trustInChild();
     qInstallMessageHandler(countWarnings);
 
     const QByteArray scenario = argv[2];
@@ -103,9 +98,7 @@ class TestLoginAtStart : public QObject
     int runProcess(const QByteArray& scenario)
     {
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ZENTRO_TEST_CA"), m_venue.ca().caCertPath());
-        child.setProcessEnvironment(env);
+        child.setProcessEnvironment(m_venue.ca().environmentForChild());
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--scenario"), QString::fromLatin1(scenario)});
         if (!child.waitForFinished(60000)) {

@@ -1,12 +1,10 @@
 #include "appsettings.h"
-#include "cloudsimulator.h"
 #include "cmainapp.h"
 #include "cmodulemanager.h"
+#include "demovenuecloud.h"
 #include "qhttpclient.h"
-#include "testca.h"
 #include "testenvironment.h"
 
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,22 +18,12 @@
 namespace {
 
 const QString kBox = QStringLiteral("setTopBox");
-const int kClub = 20871;
+constexpr int kClub = DemoVenueCloud::kClubId;
 const int kBox101 = 623045905;
 const int kBox102 = 623045906;
 const int kBox103 = 600007171;
 const int kBox105 = 600007173;
 const int kBoxVip1 = 663084320;
-
-QList<HttpRequest> uploads(const QList<CloudRequest>& requests)
-{
-    QList<HttpRequest> list;
-    for (const CloudRequest& r : requests) {
-        if (r.request.query().queryItemValue(QStringLiteral("method")) == QLatin1String("set_param"))
-            list << r.request;
-    }
-    return list;
-}
 
 QJsonArray uploadEntries(const HttpRequest& upload)
 {
@@ -185,23 +173,29 @@ class TestLateAnswers : public QObject
         return QTest::qWaitFor([&] { return !boxes()->isUploading(); }, 20000);
     }
 
-    TestCa m_ca;
-    QTemporaryDir m_venue;
-    CloudSimulator m_cloud;
+    // Saves the edits and waits until the save is the nth to succeed; then the entries of
+    // the one upload it made, as entriesText() gives them, or what went wrong instead.
+    QString savedEntries(const QSignalSpy& succeeded, int nSave)
+    {
+        m_cloud.clearRequests();
+        if (!manager()->saveTemplates())
+            return QStringLiteral("<the save was refused>");
+        if (!QTest::qWaitFor([&] { return succeeded.count() == nSave; }, 5000))
+            return QStringLiteral("<%1 saves succeeded, not %2>").arg(succeeded.count()).arg(nSave);
+        const QList<HttpRequest> posts = m_venue.uploads();
+        if (posts.size() != 1)
+            return QStringLiteral("<%1 uploads, not one>").arg(posts.size());
+        return entriesText(uploadEntries(posts[0]));
+    }
+
+    DemoVenueCloud m_venue;
+    CloudSimulator& m_cloud = m_venue.cloud();
 
 private slots:
     void initTestCase()
     {
         QVERIFY2(TestEnvironment::inPrivateNetwork(), "run through netns-run");
-        QVERIFY2(m_ca.isValid(), qPrintable(m_ca.errorString()));
-        m_ca.trustInProcess();
-        CloudPorts ports;
-        ports.nWechat = -1;
-        const QString strDemo = QStringLiteral(ZENTRO_CLOUDSIM_DEMO_DIR) + QStringLiteral("/venue");
-        for (const QFileInfo& file : QDir(strDemo).entryInfoList(QDir::Files))
-            QVERIFY(QFile::copy(file.absoluteFilePath(), m_venue.filePath(file.fileName())));
-        QVERIFY2(m_cloud.load(m_venue.path()), qPrintable(m_cloud.errorString()));
-        QVERIFY2(m_cloud.start(m_ca, ports), qPrintable(m_cloud.errorString()));
+        QVERIFY2(m_venue.start(), qPrintable(m_venue.errorString()));
 
         manager()->setRecord(true);
         manager()->userLogin(QStringLiteral("installer"), QStringLiteral("ktv-2024"), QString());
@@ -219,14 +213,7 @@ private slots:
             QTRY_VERIFY(venueDataAnswered());
             QVERIFY(!manager()->isAdvancedUser());
         }
-        const QString strDemo = QStringLiteral(ZENTRO_CLOUDSIM_DEMO_DIR) + QStringLiteral("/venue");
-        for (const QFileInfo& file : QDir(strDemo).entryInfoList(QDir::Files)) {
-            const QString strTarget = m_venue.filePath(file.fileName());
-            QFile::remove(strTarget);
-            QVERIFY(QFile::copy(file.absoluteFilePath(), strTarget));
-            QFile::setPermissions(strTarget, QFile::ReadOwner | QFile::WriteOwner);
-        }
-        QVERIFY2(m_cloud.load(m_venue.path()), qPrintable(m_cloud.errorString()));
+        QVERIFY2(m_venue.reload(), qPrintable(m_venue.errorString()));
         m_cloud.setCloudAnswerDelay(nullptr);
         m_cloud.failUploads(0);
         manager()->close();
@@ -298,12 +285,7 @@ private slots:
         QTRY_VERIFY(venueDataAnswered());
         QVERIFY(pManager->isTemplateModified());
 
-        m_cloud.clearRequests();
-        QVERIFY(pManager->saveTemplates());
-        QTRY_COMPARE(succeeded.count(), 1);
-        const QList<HttpRequest> posts = uploads(m_cloud.requests());
-        QCOMPARE(posts.size(), 1);
-        QCOMPARE(entriesText(uploadEntries(posts[0])),
+        QCOMPARE(savedEntries(succeeded, 1),
                  entriesText({boxEntry(kBox102, QStringLiteral("102"), {{"settings", "volumeMax=70"}})}));
 
         const QString strVip1 = m_cloud.venue().templateParam(kBox, kBoxVip1).value("settings").toString();
@@ -355,12 +337,7 @@ private slots:
         pManager->applyStbPropertyToAll(nRow, true);
         QVERIFY(pManager->isTemplateModified());
 
-        m_cloud.clearRequests();
-        QVERIFY(pManager->saveTemplates());
-        QTRY_COMPARE(succeeded.count(), 1);
-        const QList<HttpRequest> posts = uploads(m_cloud.requests());
-        QCOMPARE(posts.size(), 1);
-        QCOMPARE(entriesText(uploadEntries(posts[0])),
+        QCOMPARE(savedEntries(succeeded, 1),
                  entriesText({boxEntry(kBox101, QStringLiteral("101"), {{"settings", "uiStyle=8"}}),
                               boxEntry(kBox102, QStringLiteral("102"), {{"settings", "uiStyle=8"}}),
                               boxEntry(kBox103, QStringLiteral("103"), {{"settings", "uiStyle=8"}}),
@@ -394,12 +371,7 @@ private slots:
         // Saving something else afterwards does not send the old name back.
         QVERIFY(viewBox(kBox105));
         QVERIFY(setRow(QStringLiteral("volumeMax"), QStringLiteral("60")));
-        m_cloud.clearRequests();
-        QVERIFY(pManager->saveTemplates());
-        QTRY_COMPARE(succeeded.count(), 2);
-        const QList<HttpRequest> posts = uploads(m_cloud.requests());
-        QCOMPARE(posts.size(), 1);
-        QCOMPARE(entriesText(uploadEntries(posts[0])),
+        QCOMPARE(savedEntries(succeeded, 2),
                  entriesText({boxEntry(kBox105, QStringLiteral("105"), {{"settings", "volumeMax=60"}})}));
         QCOMPARE(m_cloud.venue().templateParam(kBox, kBox102).value("name").toString(), QStringLiteral("102 豪包"));
 
@@ -431,14 +403,9 @@ private slots:
         QTRY_VERIFY(venueDataAnswered());
         QVERIFY(pManager->isAdvancedUser());
         QVERIFY(pManager->isTemplateModified());
-        m_cloud.clearRequests();
-        QVERIFY(pManager->saveTemplates());
-        QTRY_COMPARE(succeeded.count(), 1);
-        const QList<HttpRequest> posts = uploads(m_cloud.requests());
-        QCOMPARE(posts.size(), 1);
         QJsonObject expected = boxEntry(kBox102, QStringLiteral("102"), {{"settings", "volumeMax=70"}});
         expected.insert(QStringLiteral("configUser"), QStringLiteral("admin"));
-        QCOMPARE(entriesText(uploadEntries(posts[0])), entriesText({expected}));
+        QCOMPARE(savedEntries(succeeded, 1), entriesText({expected}));
 
         pManager->open(kBox);
         QVERIFY(viewBox(kBox102));
@@ -483,12 +450,7 @@ private slots:
 
         // The current box is the second one of that name.
         QVERIFY(setRow(QStringLiteral("volumeMax"), QStringLiteral("66")));
-        m_cloud.clearRequests();
-        QVERIFY(pManager->saveTemplates());
-        QTRY_COMPARE(succeeded.count(), 1);
-        const QList<HttpRequest> posts = uploads(m_cloud.requests());
-        QCOMPARE(posts.size(), 1);
-        QCOMPARE(entriesText(uploadEntries(posts[0])),
+        QCOMPARE(savedEntries(succeeded, 1),
                  entriesText({boxEntry(kBox103, QStringLiteral("102"), {{"settings", "volumeMax=66"}})}));
     }
 };

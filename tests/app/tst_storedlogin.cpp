@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
-#include <QSslConfiguration>
 #include <QtTest>
 
 // What the settings file holds after whole runs of the application object: each scenario
@@ -71,11 +70,7 @@ int runChild(int argc, char** argv)
 {
     // The parent's cloud speaks TLS with a test authority; trust it before the start-up
     // logs in.
-    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-    QList<QSslCertificate> cas = QSslConfiguration::systemCaCertificates();
-    cas << QSslCertificate::fromPath(qEnvironmentVariable("ZENTRO_TEST_CA"));
-    conf.setCaCertificates(cas);
-    QSslConfiguration::setDefaultConfiguration(conf);
+    TestCa::trustInChild();
     const QByteArray name = argv[2];
     CMainApp app(argc, argv);
     return runScenario(name, app);
@@ -91,8 +86,7 @@ class TestStoredLogin : public QObject
     int runProcess(const QByteArray& scenario)
     {
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ZENTRO_TEST_CA"), m_ca.caCertPath());
+        QProcessEnvironment env = m_ca.environmentForChild();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);

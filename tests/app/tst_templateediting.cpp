@@ -1,12 +1,10 @@
 #include "appsettings.h"
-#include "cloudsimulator.h"
 #include "cmainapp.h"
 #include "cmodulemanager.h"
+#include "demovenuecloud.h"
 #include "qhttpclient.h"
-#include "testca.h"
 #include "testenvironment.h"
 
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -40,16 +38,6 @@ std::vector<ParamGroup> boxPage(const Template& tmpl)
             ParamGroup{370, 170, QStringLiteral("收银配置"), {}},
             ParamGroup{450, 150, QStringLiteral("高级配置"),
                        {Param(QStringLiteral("volumeMax"), QStringLiteral("最大音量:"), QStringLiteral("90"))}}};
-}
-
-QList<HttpRequest> uploads(const QList<CloudRequest>& requests)
-{
-    QList<HttpRequest> list;
-    for (const CloudRequest& r : requests) {
-        if (r.request.query().queryItemValue(QStringLiteral("method")) == QLatin1String("set_param"))
-            list << r.request;
-    }
-    return list;
 }
 
 // "id:name" of each entry of an upload.
@@ -91,14 +79,7 @@ class TestTemplateEditing : public QObject
     // their pages, except serial-port template 303, whose page is still to be asked for.
     void freshVenue()
     {
-        const QString strDemo = QStringLiteral(ZENTRO_CLOUDSIM_DEMO_DIR) + QStringLiteral("/venue");
-        for (const QFileInfo& file : QDir(strDemo).entryInfoList(QDir::Files)) {
-            const QString strTarget = m_venue.filePath(file.fileName());
-            QFile::remove(strTarget);
-            QVERIFY(QFile::copy(file.absoluteFilePath(), strTarget));
-            QFile::setPermissions(strTarget, QFile::ReadOwner | QFile::WriteOwner);
-        }
-        QVERIFY2(m_cloud.load(m_venue.path()), qPrintable(m_cloud.errorString()));
+        QVERIFY2(m_venue.reload(), qPrintable(m_venue.errorString()));
         m_cloud.failUploads(0);
         module(kSerial)->m_data.templates.clear();
         manager()->refreshData();
@@ -120,23 +101,14 @@ class TestTemplateEditing : public QObject
         return QTest::qWaitFor([&] { return !module(strModule)->isUploading(); }, 20000);
     }
 
-    TestCa m_ca;
-    QTemporaryDir m_venue;
-    CloudSimulator m_cloud;
+    DemoVenueCloud m_venue;
+    CloudSimulator& m_cloud = m_venue.cloud();
 
 private slots:
     void initTestCase()
     {
         QVERIFY2(TestEnvironment::inPrivateNetwork(), "run through netns-run");
-        QVERIFY2(m_ca.isValid(), qPrintable(m_ca.errorString()));
-        m_ca.trustInProcess();
-        const QString strDemo = QStringLiteral(ZENTRO_CLOUDSIM_DEMO_DIR) + QStringLiteral("/venue");
-        for (const QFileInfo& file : QDir(strDemo).entryInfoList(QDir::Files))
-            QVERIFY(QFile::copy(file.absoluteFilePath(), m_venue.filePath(file.fileName())));
-        QVERIFY2(m_cloud.load(m_venue.path()), qPrintable(m_cloud.errorString()));
-        CloudPorts ports;
-        ports.nWechat = -1;
-        QVERIFY2(m_cloud.start(m_ca, ports), qPrintable(m_cloud.errorString()));
+        QVERIFY2(m_venue.start(), qPrintable(m_venue.errorString()));
 
         manager()->setRecord(true);
         manager()->userLogin(QStringLiteral("admin"), QStringLiteral("zentro-demo"), QString());
@@ -374,7 +346,7 @@ private slots:
         QCOMPARE(failed.count(), 0);
         QVERIFY(!pManager->isTemplateModified());
 
-        const QList<HttpRequest> posts = uploads(m_cloud.requests());
+        const QList<HttpRequest> posts = m_venue.uploads();
         QCOMPARE(posts.size(), 1);
         QCOMPARE(posts[0].header("content-type"), QByteArray("application/json; charset=utf-8"));
         QCOMPARE(posts[0].query().queryItemValue("clubid"), QStringLiteral("20871"));
@@ -403,7 +375,7 @@ private slots:
         QCOMPARE(pManager->saveTemplates(), true);
         QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 15000);
         QCOMPARE(succeeded.count(), 0);
-        QCOMPARE(uploads(m_cloud.requests()).size(), 4);
+        QCOMPARE(m_venue.uploads().size(), 4);
         QVERIFY(pManager->isTemplateModified()); // closing the window still asks
         QCOMPARE(editedNames(pManager).last(), QStringLiteral("0:S1"));
         QCOMPARE(module(kSerial)->m_data.templates.size(), size_t(4));
@@ -434,7 +406,7 @@ private slots:
         m_cloud.clearRequests();
         QCOMPARE(pManager->saveTemplates(), true);
         QTRY_COMPARE(succeeded.count(), 2);
-        QCOMPARE(entries(uploads(m_cloud.requests()).at(0)).last(), QString::number(nNewId) + ":S1 新");
+        QCOMPARE(entries(m_venue.uploads().at(0)).last(), QString::number(nNewId) + ":S1 新");
         QCOMPARE(m_cloud.venue().templateCount(kSerial), 5);
     }
 
@@ -466,7 +438,7 @@ private slots:
         QCOMPARE(tips.count(), 1);
         QCOMPARE(tips.at(0).at(0).toString(), QStringLiteral("数据正在上传，请稍后再保存"));
         QTRY_COMPARE(succeeded.count(), 1);
-        QCOMPARE(uploads(m_cloud.requests()).size(), 1);
+        QCOMPARE(m_venue.uploads().size(), 1);
         QVERIFY(!pManager->isTemplateModified());
     }
 
@@ -486,7 +458,7 @@ private slots:
         m_cloud.clearRequests();
         QVERIFY(pManager->saveTemplates());
         QTRY_COMPARE(succeeded.count(), 2);
-        QCOMPARE(entries(uploads(m_cloud.requests()).at(0)).first(), QStringLiteral("301:通用9600改"));
+        QCOMPARE(entries(m_venue.uploads().at(0)).first(), QStringLiteral("301:通用9600改"));
         QVERIFY(!pManager->isTemplateModified());
     }
 
@@ -526,7 +498,7 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(succeeded.count(), 1);
         QCOMPARE(failed.count(), 0);
-        QCOMPARE(uploads(m_cloud.requests()).size(), 0);
+        QCOMPARE(m_venue.uploads().size(), 0);
     }
 
     void saveWithoutAModule()
@@ -555,7 +527,7 @@ private slots:
         m_cloud.clearRequests();
         QVERIFY(pManager->saveTemplates());
         QTRY_COMPARE(succeeded.count(), 1);
-        const QList<HttpRequest> posts = uploads(m_cloud.requests());
+        const QList<HttpRequest> posts = m_venue.uploads();
         QCOMPARE(posts.size(), 1);
         QCOMPARE(posts[0].query().queryItemValue("module"), kBox);
         QCOMPARE(entries(posts[0]), QStringList({"623045906:102 豪包"}));

@@ -5,6 +5,19 @@
 #include <QProcess>
 #include <QSslConfiguration>
 
+namespace {
+
+const QString kChildCaVariable = QStringLiteral("ZENTRO_TEST_CA");
+
+void trustBesidesTheSystem(const QList<QSslCertificate>& certificates)
+{
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    conf.setCaCertificates(QSslConfiguration::systemCaCertificates() + certificates);
+    QSslConfiguration::setDefaultConfiguration(conf);
+}
+
+} // namespace
+
 TestCa::TestCa(const QStringList& extraNames)
 {
     if (!m_dir.isValid()) {
@@ -69,11 +82,19 @@ bool TestCa::run(const QStringList& args)
 
 void TestCa::trustInProcess() const
 {
-    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-    QList<QSslCertificate> cas = QSslConfiguration::systemCaCertificates();
-    cas << m_ca;
-    conf.setCaCertificates(cas);
-    QSslConfiguration::setDefaultConfiguration(conf);
+    trustBesidesTheSystem({m_ca});
+}
+
+QProcessEnvironment TestCa::environmentForChild() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kChildCaVariable, caCertPath());
+    return env;
+}
+
+void TestCa::trustInChild()
+{
+    trustBesidesTheSystem(QSslCertificate::fromPath(qEnvironmentVariable(qPrintable(kChildCaVariable))));
 }
 
 bool TestCa::writeTrustFolder(const QString& strFolder) const

@@ -1,6 +1,7 @@
 #ifndef TESTCA_H
 #define TESTCA_H
 
+#include <QProcessEnvironment>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QString>
@@ -29,6 +30,10 @@ public:
 
     // Makes this process's TLS trust the CA (besides the system's).
     void trustInProcess() const;
+    // For a test that runs scenarios in copies of its own program: the system environment
+    // naming the CA for a copy, and, in the copy, trusting the CA its parent named.
+    QProcessEnvironment environmentForChild() const;
+    static void trustInChild();
     // Fills folder with the system's certificates plus this CA, hashed for OpenSSL, ready to
     // be bind-mounted over /etc/ssl/certs in a private mount namespace.
     bool writeTrustFolder(const QString& strFolder) const;

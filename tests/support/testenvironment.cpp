@@ -20,6 +20,18 @@ bool TestEnvironment::inPrivateNetwork()
     return qgetenv("ZENTRO_NETNS") == "1";
 }
 
+QProcessEnvironment TestEnvironment::programEnvironment(const QString& strTmpDir)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), strTmpDir);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), strTmpDir);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    for (const char* pszProxy : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        env.remove(QLatin1String(pszProxy));
+    return env;
+}
+
 bool TestEnvironment::pointCloudAt(const QString& strHost)
 {
     QDir work(m_dir.filePath(QStringLiteral("work")));

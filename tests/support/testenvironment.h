@@ -1,6 +1,7 @@
 #ifndef TESTENVIRONMENT_H
 #define TESTENVIRONMENT_H
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -20,6 +21,10 @@ public:
     bool pointCloudAt(const QString& strHost = QStringLiteral("localhost"));
     // True inside the private namespaces made by netns-run.
     static bool inPrivateNetwork();
+    // For a program that a test starts (the Updater): off screen with the software
+    // renderer, its temporary and runtime files in strTmpDir, and no proxy between it and
+    // the test's local servers.
+    static QProcessEnvironment programEnvironment(const QString& strTmpDir);
 
 private:
     QTemporaryDir m_dir;

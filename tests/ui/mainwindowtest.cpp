@@ -6,15 +6,10 @@
 #include "mainscene.h"
 #include "testenvironment.h"
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
-
-#ifndef ZENTRO_CLOUDSIM_DEMO_DIR
-#error "ZENTRO_CLOUDSIM_DEMO_DIR names the demo venue of the cloud stand-in"
-#endif
 
 namespace {
 
@@ -50,22 +45,9 @@ CModuleManager* MainWindowTest::manager() const
     return app()->moduleManager();
 }
 
-bool MainWindowTest::copyDemoVenue()
-{
-    const QDir demo(QStringLiteral(ZENTRO_CLOUDSIM_DEMO_DIR "/venue"));
-    for (const QFileInfo& file : demo.entryInfoList(QDir::Files)) {
-        const QString strTarget = m_venue.filePath(file.fileName());
-        QFile::remove(strTarget);
-        if (!QFile::copy(file.absoluteFilePath(), strTarget))
-            return false;
-        QFile::setPermissions(strTarget, QFile::ReadOwner | QFile::WriteOwner);
-    }
-    return true;
-}
-
 bool MainWindowTest::resetVenue()
 {
-    if (!copyDemoVenue() || !m_cloud.load(m_venue.path()))
+    if (!m_venue.reload())
         return false;
     if (manager()->clubId() < 1)
         return true;
@@ -95,20 +77,8 @@ bool MainWindowTest::startUp(bool bSongService)
         m_strError = QStringLiteral("run through netns-run");
         return false;
     }
-    if (!m_ca.isValid()) {
-        m_strError = m_ca.errorString();
-        return false;
-    }
-    m_ca.trustInProcess();
-    if (!copyDemoVenue()) {
-        m_strError = QStringLiteral("cannot copy the demo venue");
-        return false;
-    }
-    CloudPorts ports;
-    if (!bSongService)
-        ports.nWechat = -1;
-    if (!m_cloud.load(m_venue.path()) || !m_cloud.start(m_ca, ports)) {
-        m_strError = m_cloud.errorString();
+    if (!m_venue.start(bSongService)) {
+        m_strError = m_venue.errorString();
         return false;
     }
 
@@ -209,6 +179,16 @@ bool MainWindowTest::loginAsAdmin()
         return false;
     settle(300);
     return !isShown(QStringLiteral("inputDialog"));
+}
+
+bool MainWindowTest::logInThroughManager(const QString& strUser, const QString& strPassword, bool bAdvanced)
+{
+    manager()->setLoginAgain(true);
+    if (!manager()->userLogin(strUser, strPassword, QStringLiteral("623045905")))
+        return false;
+    const bool bIn = QTest::qWaitFor([&] { return !manager()->loginAgain() && manager()->isAdvancedUser() == bAdvanced; }, 10000);
+    settle();
+    return bIn && !isShown(QStringLiteral("inputDialog"));
 }
 
 bool MainWindowTest::openModule(const QString& strModuleId)

@@ -1,15 +1,13 @@
 #ifndef MAINWINDOWTEST_H
 #define MAINWINDOWTEST_H
 
-#include "cloudsimulator.h"
+#include "demovenuecloud.h"
 #include "qmlwarningguard.h"
 #include "quickdriver.h"
-#include "testca.h"
 
 #include <QObject>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -55,6 +53,9 @@ protected:
     bool loginThroughPage(const QString& strUser, const QString& strPassword, const QString& strAccount);
     // Logs in as the demo's advanced user and waits for the home page.
     bool loginAsAdmin();
+    // Shows the login page and logs in through the manager, with the demo venue's account;
+    // true once the user of that grade is in and the login page has gone.
+    bool logInThroughManager(const QString& strUser, const QString& strPassword, bool bAdvanced);
     // Opens a module by its tile and waits until its first template's page has arrived.
     bool openModule(const QString& strModuleId);
 
@@ -108,14 +109,12 @@ protected:
     QVariant call(const QString& strPath, const char* pFunction, const QVariant& arg = QVariant());
 
 private:
-    bool copyDemoVenue();
     // The stand-in serves the delivered demo venue again and the manager has read it.
     bool resetVenue();
 
     QmlWarningGuard m_warnings;
-    TestCa m_ca;
-    QTemporaryDir m_venue;
-    CloudSimulator m_cloud;
+    DemoVenueCloud m_venue;
+    CloudSimulator& m_cloud = m_venue.cloud();
     std::unique_ptr<QQmlApplicationEngine> m_pEngine;
     std::unique_ptr<QuickDriver> m_pDriver;
     QString m_strError;

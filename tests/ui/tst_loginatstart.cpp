@@ -1,23 +1,16 @@
-#include "cloudsimulator.h"
 #include "cmainapp.h"
 #include "cmodulemanager.h"
+#include "demovenuecloud.h"
 #include "mainscene.h"
 #include "qhttpclient.h"
-#include "testca.h"
 #include "testenvironment.h"
 
-#include <QDir>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QSslConfiguration>
 #include <QtTest>
 
 #include <cstdio>
-
-#ifndef ZENTRO_CLOUDSIM_DEMO_DIR
-#error "ZENTRO_CLOUDSIM_DEMO_DIR names the demo venue of the cloud stand-in"
-#endif
 
 // The login page at the start of the program's window, over whole runs: each run is a
 // process of its own (the application object, its start-up and the scene from
@@ -51,11 +44,7 @@ int runChild(int argc, char** argv)
 {
     // The parent's stand-in speaks TLS with a test authority; trust it before the start-up
     // logs in.
-    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-    QList<QSslCertificate> cas = QSslConfiguration::systemCaCertificates();
-    cas << QSslCertificate::fromPath(qEnvironmentVariable("ZENTRO_TEST_CA"));
-    conf.setCaCertificates(cas);
-    QSslConfiguration::setDefaultConfiguration(conf);
+    TestCa::trustInChild();
     qInstallMessageHandler(countWarnings);
 
     const QByteArray scenario = argv[2];
@@ -109,9 +98,7 @@ class TestLoginAtStart : public QObject
     int runProcess(const QByteArray& scenario)
     {
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ZENTRO_TEST_CA"), m_ca.caCertPath());
-        child.setProcessEnvironment(env);
+        child.setProcessEnvironment(m_venue.ca().environmentForChild());
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--scenario"), QString::fromLatin1(scenario)});
         if (!child.waitForFinished(60000)) {
@@ -147,9 +134,8 @@ class TestLoginAtStart : public QObject
         return list;
     }
 
-    TestCa m_ca;
-    QTemporaryDir m_venue;
-    CloudSimulator m_cloud;
+    DemoVenueCloud m_venue;
+    CloudSimulator& m_cloud = m_venue.cloud();
     QByteArray m_childOutput;
     QByteArray m_childErrors;
 
@@ -157,14 +143,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(TestEnvironment::inPrivateNetwork(), "run through netns-run");
-        QVERIFY2(m_ca.isValid(), qPrintable(m_ca.errorString()));
-        const QDir demo(QStringLiteral(ZENTRO_CLOUDSIM_DEMO_DIR "/venue"));
-        for (const QFileInfo& file : demo.entryInfoList(QDir::Files))
-            QVERIFY(QFile::copy(file.absoluteFilePath(), m_venue.filePath(file.fileName())));
-        QVERIFY2(m_cloud.load(m_venue.path()), qPrintable(m_cloud.errorString()));
-        CloudPorts ports;
-        ports.nWechat = -1;
-        QVERIFY2(m_cloud.start(m_ca, ports), qPrintable(m_cloud.errorString()));
+        QVERIFY2(m_venue.start(), qPrintable(m_venue.errorString()));
     }
 
     void cleanup()

@@ -1,14 +1,12 @@
 #include "clistmodelcombolist.h"
 #include "clistmodelproperty.h"
 #include "clistmodelsubtype.h"
-#include "cloudsimulator.h"
 #include "cmainapp.h"
 #include "cmodulemanager.h"
+#include "demovenuecloud.h"
 #include "qhttpclient.h"
-#include "testca.h"
 #include "testenvironment.h"
 
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -98,14 +96,7 @@ class TestPageLoading : public QObject
     // nothing open; without the boxes named.
     void loadVenue(const QList<int>& withoutBoxes = {})
     {
-        const QString strDemo = QStringLiteral(ZENTRO_CLOUDSIM_DEMO_DIR) + QStringLiteral("/venue");
-        for (const QFileInfo& file : QDir(strDemo).entryInfoList(QDir::Files)) {
-            const QString strTarget = m_venue.filePath(file.fileName());
-            QFile::remove(strTarget);
-            QVERIFY(QFile::copy(file.absoluteFilePath(), strTarget));
-            QFile::setPermissions(strTarget, QFile::ReadOwner | QFile::WriteOwner);
-        }
-        QVERIFY2(m_cloud.load(m_venue.path()), qPrintable(m_cloud.errorString()));
+        QVERIFY2(m_venue.reload(), qPrintable(m_venue.errorString()));
         manager()->close();
         manager()->open(QStringLiteral("controller"));
         boxes()->m_data.templates.clear();
@@ -138,23 +129,14 @@ class TestPageLoading : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(!manager()->templateAt(0).groups.empty(), 10000);
     }
 
-    TestCa m_ca;
-    QTemporaryDir m_venue;
-    CloudSimulator m_cloud;
+    DemoVenueCloud m_venue;
+    CloudSimulator& m_cloud = m_venue.cloud();
 
 private slots:
     void initTestCase()
     {
         QVERIFY2(TestEnvironment::inPrivateNetwork(), "run through netns-run");
-        QVERIFY2(m_ca.isValid(), qPrintable(m_ca.errorString()));
-        m_ca.trustInProcess();
-        const QString strDemo = QStringLiteral(ZENTRO_CLOUDSIM_DEMO_DIR) + QStringLiteral("/venue");
-        for (const QFileInfo& file : QDir(strDemo).entryInfoList(QDir::Files))
-            QVERIFY(QFile::copy(file.absoluteFilePath(), m_venue.filePath(file.fileName())));
-        QVERIFY2(m_cloud.load(m_venue.path()), qPrintable(m_cloud.errorString()));
-        CloudPorts ports;
-        ports.nWechat = -1;
-        QVERIFY2(m_cloud.start(m_ca, ports), qPrintable(m_cloud.errorString()));
+        QVERIFY2(m_venue.start(), qPrintable(m_venue.errorString()));
         manager()->setRecord(true);
         manager()->userLogin(QStringLiteral("installer"), QStringLiteral("ktv-2024"), QString());
         QTRY_COMPARE_WITH_TIMEOUT(manager()->clubId(), 20871, 10000);

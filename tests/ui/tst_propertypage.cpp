@@ -529,7 +529,7 @@ private slots:
         QFETCH(bool, basicUser);
         // The login page itself is tested with the login; here the grade is what matters.
         if (basicUser)
-            QVERIFY(logInAs(QStringLiteral("installer"), QStringLiteral("ktv-2024"), false));
+            QVERIFY(logInThroughManager(QStringLiteral("installer"), QStringLiteral("ktv-2024"), false));
         QVERIFY(openModule(module));
         QSet<QString> kinds;
         for (int nTemplate = 0; nTemplate < manager()->templateCount() && nTemplate < 3; ++nTemplate) {
@@ -559,21 +559,11 @@ private slots:
             QVERIFY(!paramPart(nRow, QStringLiteral("editor"))->isVisible());
             AccessibleWalker walker(window());
             QCOMPARE(walker.elementOf(paramPart(nRow, QStringLiteral("valueText"))).role, QAccessible::StaticText);
-            QVERIFY(logInAs(QStringLiteral("admin"), QStringLiteral("zentro-demo"), true));
+            QVERIFY(logInThroughManager(QStringLiteral("admin"), QStringLiteral("zentro-demo"), true));
         }
     }
 
 private:
-    bool logInAs(const QString& strUser, const QString& strPassword, bool bAdvanced)
-    {
-        manager()->setLoginAgain(true);
-        if (!manager()->userLogin(strUser, strPassword, QStringLiteral("623045905")))
-            return false;
-        const bool bIn = QTest::qWaitFor([&] { return !manager()->loginAgain() && manager()->isAdvancedUser() == bAdvanced; }, 10000);
-        settle();
-        return bIn && !isShown(QStringLiteral("inputDialog"));
-    }
-
     void checkGroupAccessible(QSet<QString>* pKinds)
     {
         const int nCount = manager()->paramCount();

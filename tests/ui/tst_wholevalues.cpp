@@ -163,22 +163,12 @@ class TestWholeValues : public MainWindowTest
         }
     }
 
-    bool logInAs(const QString& strUser, const QString& strPassword, bool bAdvanced)
-    {
-        if (!manager()->loginAgain() && manager()->isAdvancedUser() == bAdvanced)
-            return true;
-        manager()->setLoginAgain(true);
-        if (!manager()->userLogin(strUser, strPassword, QStringLiteral("623045905")))
-            return false;
-        const bool bIn = QTest::qWaitFor([&] { return !manager()->loginAgain() && manager()->isAdvancedUser() == bAdvanced; }, 10000);
-        settle();
-        return bIn && !isShown(QStringLiteral("inputDialog"));
-    }
-
     bool logInAsGrade(bool bBasic)
     {
-        return bBasic ? logInAs(QStringLiteral("installer"), QStringLiteral("ktv-2024"), false)
-                      : logInAs(QStringLiteral("admin"), QStringLiteral("zentro-demo"), true);
+        if (!manager()->loginAgain() && manager()->isAdvancedUser() == !bBasic)
+            return true;
+        return bBasic ? logInThroughManager(QStringLiteral("installer"), QStringLiteral("ktv-2024"), false)
+                      : logInThroughManager(QStringLiteral("admin"), QStringLiteral("zentro-demo"), true);
     }
 
     // Gives every row of the current template a value longer than any cell, each of the form

@@ -150,6 +150,30 @@ class TestSwapKill : public QObject
         QCOMPARE(left, (QStringList{"Zentrovia-new", "installation.lock", "plugin-added", "readme-old"}));
     }
 
+    // A replacement from the installation of setUp() (of setUpBlocked() with bBlocked),
+    // killed after the step; then the next run, which takes up where the killed one stopped
+    // and ends as an uninterrupted run does.
+    void killedAfterStepAndRunAgain(int nStep, bool bBlocked)
+    {
+        if (bBlocked)
+            setUpBlocked();
+        else
+            setUp();
+        const Run killed = replace(nStep);
+        QVERIFY2(killed.killed, qPrintable(QString("step %1").arg(nStep)));
+        checkNothingLost(nStep);
+        if (QTest::currentTestFailed())
+            return;
+
+        const Run next = replace(0);
+        QVERIFY(!next.killed);
+        QCOMPARE(next.exitCode, bBlocked ? 1 : 0);
+        if (bBlocked)
+            checkBlocked();
+        else
+            checkCompleted();
+    }
+
 private slots:
     void cleanupTestCase()
     {
@@ -166,18 +190,7 @@ private slots:
         checkCompleted();
 
         for (int nStep = 1; nStep <= whole.steps; ++nStep) {
-            setUp();
-            const Run killed = replace(nStep);
-            QVERIFY2(killed.killed, qPrintable(QString("step %1").arg(nStep)));
-            checkNothingLost(nStep);
-            if (QTest::currentTestFailed())
-                return;
-
-            // The next run takes up where the killed one stopped.
-            const Run next = replace(0);
-            QVERIFY(!next.killed);
-            QCOMPARE(next.exitCode, 0);
-            checkCompleted();
+            killedAfterStepAndRunAgain(nStep, false);
             if (QTest::currentTestFailed())
                 return;
 
@@ -204,16 +217,7 @@ private slots:
         checkBlocked();
 
         for (int nStep = 1; nStep <= whole.steps; ++nStep) {
-            setUpBlocked();
-            const Run killed = replace(nStep);
-            QVERIFY2(killed.killed, qPrintable(QString("step %1").arg(nStep)));
-            checkNothingLost(nStep);
-            if (QTest::currentTestFailed())
-                return;
-            const Run next = replace(0);
-            QVERIFY(!next.killed);
-            QCOMPARE(next.exitCode, 1);
-            checkBlocked();
+            killedAfterStepAndRunAgain(nStep, true);
             if (QTest::currentTestFailed())
                 return;
         }

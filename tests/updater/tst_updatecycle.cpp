@@ -110,6 +110,15 @@ class TestUpdateCycle : public QObject
         m_server.route("/update.zip", HttpResponse::text(200, zip, "application/zip"));
     }
 
+    // The main program's update to version 4 unpacked, newMain waiting for its replacement;
+    // the server offers version 4 again, so a run only replaces.
+    bool prepareWaitingUpdate(const Installation& installation, const QByteArray& newMain, int nStartTime = 0)
+    {
+        offer(4, zipOf({{"unused", "x"}}));
+        return installation.write("Updater/Update.conf", conf(4, false, nStartTime))
+            && installation.write("Updater/Zentrovia-new", newMain);
+    }
+
     // An archive made with Info-ZIP's zip from files of a folder (their modes kept).
     QByteArray zipOf(const QMap<QString, QByteArray>& files, const QStringList& executables = QStringList())
     {
@@ -151,14 +160,20 @@ class TestUpdateCycle : public QObject
         qint64 elapsedMs = 0;
     };
 
-    Run runUpdater(const Installation& installation, int nTimeoutMs = 30000)
+    // The Updater's environment: off screen, its temporary files in the test's folder.
+    QProcessEnvironment updaterEnvironment() const
     {
-        QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TMPDIR", m_tmp.path());
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("QT_QUICK_BACKEND", "software");
-        process.setProcessEnvironment(env);
+        return env;
+    }
+
+    Run runUpdater(const Installation& installation, int nTimeoutMs = 30000)
+    {
+        QProcess process;
+        process.setProcessEnvironment(updaterEnvironment());
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.setWorkingDirectory(installation.root());
         QElapsedTimer clock;
@@ -467,11 +482,9 @@ private slots:
     {
         Installation installation;
         QVERIFY(installation.isReady());
-        QVERIFY(installation.write("Updater/Update.conf", conf(4, false)));
-        offer(4, zipOf({{"unused", "x"}}));
         const QByteArray oldMain = installation.read("Zentrovia");
         const QByteArray newMain = standInVersion("4");
-        QVERIFY(installation.write("Updater/Zentrovia-new", newMain));
+        QVERIFY(prepareWaitingUpdate(installation, newMain));
         QVERIFY(installation.write("Updater/Zentrovia-old", "version 2"));
         QVERIFY(startProgram(installation, "Zentrovia") > 0);
 
@@ -521,20 +534,15 @@ private slots:
     {
         Installation installation;
         QVERIFY(installation.isReady());
-        QVERIFY(installation.write("Updater/Update.conf", conf(4, false, 3000)));
-        offer(4, zipOf({{"unused", "x"}}));
         const QByteArray oldMain = installation.read("Zentrovia");
         const QByteArray newMain = standInVersion("4");
-        QVERIFY(installation.write("Updater/Zentrovia-new", newMain));
+        QVERIFY(prepareWaitingUpdate(installation, newMain, 3000));
         QVERIFY(installation.write("Updater/Zentrovia-old", "version 2"));
         QVERIFY(startProgram(installation, "Zentrovia") > 0);
 
         // The Updater has ended the program and waits its start time before replacing.
         QProcess updater;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TMPDIR", m_tmp.path());
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("QT_QUICK_BACKEND", "software");
+        const QProcessEnvironment env = updaterEnvironment();
         updater.setProcessEnvironment(env);
         updater.setProcessChannelMode(QProcess::ForwardedChannels);
         updater.setWorkingDirectory(installation.root());
@@ -573,11 +581,9 @@ private slots:
     {
         Installation installation;
         QVERIFY(installation.isReady());
-        QVERIFY(installation.write("Updater/Update.conf", conf(4, false)));
-        offer(4, zipOf({{"unused", "x"}}));
         const QByteArray oldMain = installation.read("Zentrovia");
         const QByteArray newMain = standInVersion("4");
-        QVERIFY(installation.write("Updater/Zentrovia-new", newMain));
+        QVERIFY(prepareWaitingUpdate(installation, newMain));
         // The backup's name is taken by a folder: the backup cannot be given it.
         QVERIFY(QDir().mkpath(installation.path("Updater/Zentrovia-old/inside")));
         QVERIFY(installation.write("readme", "readme 3"));
@@ -605,10 +611,8 @@ private slots:
     {
         Installation installation;
         QVERIFY(installation.isReady());
-        QVERIFY(installation.write("Updater/Update.conf", conf(4, false)));
-        offer(4, zipOf({{"unused", "x"}}));
         const QByteArray newMain = standInVersion("4");
-        QVERIFY(installation.write("Updater/Zentrovia-new", newMain));
+        QVERIFY(prepareWaitingUpdate(installation, newMain));
         // A file that cannot be replaced: a folder holds its name.
         QVERIFY(QDir().mkpath(installation.path("plugins/inside")));
         QVERIFY(installation.write("Updater/plugins-new", "new plugins"));

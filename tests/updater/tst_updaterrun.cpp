@@ -1,5 +1,6 @@
 #include "testca.h"
 #include "testenvironment.h"
+#include "testfiles.h"
 #include "testhttpserver.h"
 #include "updateconfig.h"
 
@@ -16,18 +17,6 @@ namespace {
 constexpr quint16 kUpdaterPort = 19681;
 constexpr quint16 kMainProgramPort = 19682;
 const QByteArray kAgreement = "{\"query\":\"IsUpdated\",\"check\":\"%1\"}";
-
-// The update server's checksum, computed bit by bit, independently of the Updater's table.
-quint32 jamcrc(const QByteArray& data)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char c : data) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-    }
-    return crc;
-}
 
 QByteArray archiveBytes(int nSize = 300000)
 {
@@ -190,7 +179,7 @@ class TestUpdaterRun : public QObject
         return text + "}";
     }
 
-    QByteArray hashOf(const QByteArray& data) const { return QByteArray::number(jamcrc(data)); }
+    QByteArray hashOf(const QByteArray& data) const { return QByteArray::number(TestFiles::jamcrc(data)); }
 
     // The main program agrees to the update, as it does: twice.
     void agreeOnTheChannel() { m_answers << kAgreement << kAgreement; }
@@ -209,14 +198,7 @@ class TestUpdaterRun : public QObject
     QProcess* startUpdater(const Installation& installation, const QString& strTmpDir = QString())
     {
         auto* process = new QProcess(this);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TMPDIR", strTmpDir.isEmpty() ? m_tmp.path() : strTmpDir);
-        env.insert("XDG_RUNTIME_DIR", strTmpDir.isEmpty() ? m_tmp.path() : strTmpDir);
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("QT_QUICK_BACKEND", "software");
-        for (const char* proxy : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            env.remove(proxy);
-        process->setProcessEnvironment(env);
+        process->setProcessEnvironment(TestEnvironment::programEnvironment(strTmpDir.isEmpty() ? m_tmp.path() : strTmpDir));
         process->setProcessChannelMode(QProcess::MergedChannels);
         process->setWorkingDirectory(installation.root());
         process->start(installation.updaterDir() + "/Updater", QStringList());
@@ -605,8 +587,8 @@ private slots:
         const QByteArray good = archiveBytes();
         QByteArray changed = good;
         changed[150000] = char(changed[150000] ^ 0x40);
-        const QByteArray goodHash = QByteArray::number(jamcrc(good));
-        const QByteArray changedHash = QByteArray::number(jamcrc(changed));
+        const QByteArray goodHash = QByteArray::number(TestFiles::jamcrc(good));
+        const QByteArray changedHash = QByteArray::number(TestFiles::jamcrc(changed));
         QTest::newRow("match") << true << good << goodHash << QString();
         QTest::newRow("match, hash as digits") << true << good << "\"" + goodHash + "\"" << QString();
         QTest::newRow("empty archive") << true << QByteArray() << QByteArray("4294967295") << QString();

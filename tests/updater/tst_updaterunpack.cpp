@@ -75,14 +75,7 @@ class TestUpdaterUnpack : public QObject
     QProcess* start(const QStringList& prefix = {})
     {
         auto* process = new QProcess(this);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TMPDIR", m_tmp.path());
-        env.insert("XDG_RUNTIME_DIR", m_tmp.path());
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("QT_QUICK_BACKEND", "software");
-        for (const char* proxy : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            env.remove(proxy);
-        process->setProcessEnvironment(env);
+        process->setProcessEnvironment(TestEnvironment::programEnvironment(m_tmp.path()));
         process->setProcessChannelMode(QProcess::MergedChannels);
         process->setWorkingDirectory(m_dir.path());
         const QStringList command = prefix + QStringList{updaterFile("Updater")};

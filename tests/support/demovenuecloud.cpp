@@ -1,0 +1,53 @@
+#include "demovenuecloud.h"
+
+#include <QDir>
+#include <QFile>
+
+bool DemoVenueCloud::start(bool bSongService)
+{
+    if (!m_ca.isValid()) {
+        m_strError = m_ca.errorString();
+        return false;
+    }
+    m_ca.trustInProcess();
+    if (!reload())
+        return false;
+    CloudPorts ports;
+    if (!bSongService)
+        ports.nWechat = -1;
+    if (!m_cloud.start(m_ca, ports)) {
+        m_strError = m_cloud.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool DemoVenueCloud::reload()
+{
+    const QDir demo(QStringLiteral(ZENTRO_CLOUDSIM_DEMO_DIR) + QStringLiteral("/venue"));
+    for (const QFileInfo& file : demo.entryInfoList(QDir::Files)) {
+        const QString strTarget = m_venue.filePath(file.fileName());
+        QFile::remove(strTarget);
+        if (!QFile::copy(file.absoluteFilePath(), strTarget)) {
+            m_strError = QStringLiteral("cannot copy ") + file.fileName();
+            return false;
+        }
+        // The copies are changed by uploads and by tests.
+        QFile::setPermissions(strTarget, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    if (!m_cloud.load(m_venue.path())) {
+        m_strError = m_cloud.errorString();
+        return false;
+    }
+    return true;
+}
+
+QList<HttpRequest> DemoVenueCloud::uploads() const
+{
+    QList<HttpRequest> list;
+    for (const CloudRequest& r : m_cloud.requests()) {
+        if (r.request.query().queryItemValue(QStringLiteral("method")) == QLatin1String("set_param"))
+            list << r.request;
+    }
+    return list;
+}

@@ -1,0 +1,45 @@
+#ifndef DEMOVENUECLOUD_H
+#define DEMOVENUECLOUD_H
+
+#include "cloudsimulator.h"
+#include "testca.h"
+
+#include <QTemporaryDir>
+
+// The cloud stand-in serving a copy of the demo venue over TLS on localhost:11443, with its
+// test CA trusted by this process. Uploads change the copy; reload() puts the venue back as
+// delivered.
+class DemoVenueCloud
+{
+public:
+    // Starts the stand-in; false with a message in errorString() otherwise. With
+    // bSongService it also answers the song catalogue's pages as the WeChat service (port
+    // 443); without, nothing listens there.
+    bool start(bool bSongService = false);
+    // The copy as delivered again, read by the stand-in.
+    bool reload();
+
+    CloudSimulator& cloud() { return m_cloud; }
+    const CloudSimulator& cloud() const { return m_cloud; }
+    const TestCa& ca() const { return m_ca; }
+    QString errorString() const { return m_strError; }
+
+    // The folder of the copy and a file in it, for a test that changes the venue and has
+    // the stand-in load it again.
+    QString path() const { return m_venue.path(); }
+    QString filePath(const QString& strFile) const { return m_venue.filePath(strFile); }
+
+    // The uploads ("set_param") among the requests the stand-in answered since they were
+    // last cleared.
+    QList<HttpRequest> uploads() const;
+
+    static constexpr int kClubId = 20871;
+
+private:
+    TestCa m_ca;
+    QTemporaryDir m_venue;
+    CloudSimulator m_cloud;
+    QString m_strError;
+};
+
+#endif

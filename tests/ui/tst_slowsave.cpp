@@ -293,6 +293,124 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!window()->isVisible(), 10000);
         QCOMPARE(cloudValue(kSerial, kSerialId, QStringLiteral("speed")).toInt(), 4800);
     }
+
+    // Box 101 keeps 192.168.10.5 behind 通用接口. Another cashier interface clears an address
+    // that was left as it was, and the row shows it at once; back on the stored interface the
+    // row shows the stored address again; an address typed meanwhile, the old one too, is
+    // uploaded. The interface change's message follows the address as the row shows it. The
+    // upload carries what the row shows, and the cloud keeps it.
+    void cashierAddress_data()
+    {
+        QTest::addColumn<QStringList>("choices");  // picked one after the other
+        QTest::addColumn<QString>("typed");        // typed into the address row after the first pick; null: nothing
+        QTest::addColumn<QStringList>("shown");    // the address row after each pick
+        QTest::addColumn<QString>("label");        // the address row's label after the last pick
+        QTest::addColumn<QString>("message");      // the tooltip after the last pick
+        QTest::addColumn<bool>("upload");          // whether the save uploads anything
+        QTest::addColumn<QString>("settings");     // the entry's "settings"; "": none
+        QTest::addColumn<QString>("address");      // the entry's "drinkAddress" (null: none) and what the cloud keeps
+
+        const QString strStored = QStringLiteral("192.168.10.5");
+        const QString strOther = QStringLiteral("192.168.10.9");
+        const QString strNoAddress = QStringLiteral("必须设置收银系统IP，收银系统才会启用！");
+        const QString strChanged = QStringLiteral("收银接口已变更，请按需设置收银系统IP！");
+        QTest::newRow("address left as it was")
+            << QStringList{"锦帆本地"} << QString() << QStringList{""} << "收银系统IP:" << strNoAddress
+            << true << "drinkInterface=3" << "";
+        QTest::newRow("store id interface")
+            << QStringList{"锦帆SaaS"} << QString() << QStringList{""} << "锦帆门店ID:"
+            << "必须设置锦帆门店ID，锦帆收银才会启用！" << true << "drinkInterface=2" << "";
+        QTest::newRow("another interface after another")
+            << QStringList{"锦帆SaaS", "锦帆本地"} << QString() << QStringList{"", ""} << "收银系统IP:" << strNoAddress
+            << true << "drinkInterface=3" << "";
+        QTest::newRow("old address typed again")
+            << QStringList{"锦帆本地"} << strStored << QStringList{""} << "收银系统IP:" << strNoAddress
+            << true << "drinkInterface=3" << strStored;
+        QTest::newRow("new address typed")
+            << QStringList{"锦帆本地2.0"} << strOther << QStringList{""} << "收银系统IP:" << strNoAddress
+            << true << "drinkInterface=5" << strOther;
+        QTest::newRow("back to the stored interface")
+            << QStringList{"锦帆本地", "通用接口"} << QString() << QStringList{"", strStored} << "收银系统IP:" << strChanged
+            << false << "" << strStored;
+        QTest::newRow("address typed, then back to the stored interface")
+            << QStringList{"锦帆本地", "通用接口"} << strOther << QStringList{"", strOther} << "收银系统IP:" << strChanged
+            << true << "" << strOther;
+    }
+
+    void cashierAddress()
+    {
+        QFETCH(QStringList, choices);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, label);
+        QFETCH(QString, message);
+        QFETCH(bool, upload);
+        QFETCH(QString, settings);
+        QFETCH(QString, address);
+
+        QVERIFY(openModule(kBox));
+        QCOMPARE(manager()->templateAt(0).nId, kBox101);
+        QVERIFY(chooseGroup(1));
+        const int nInterface = paramRow(QStringLiteral("收银接口:"));
+        const int nAddress = nInterface + 1;
+        QVERIFY(nInterface > 0);
+        QCOMPARE(manager()->paramAt(nInterface).strValue, QStringLiteral("通用接口"));
+        QCOMPARE(manager()->paramAt(nAddress).strTag, QStringLiteral("drinkAddress"));
+        QCOMPARE(manager()->paramAt(nAddress).strValue, QStringLiteral("192.168.10.5"));
+
+        for (int i = 0; i < choices.size(); ++i) {
+            QQuickItem* pValue = paramPart(nInterface, QStringLiteral("valueText"));
+            QVERIFY(pValue);
+            QVERIFY(driver().clickAt(pValue, 0.97, 0.5));
+            QTRY_COMPARE(shownDialog(), QStringLiteral("rectDropdown"));
+            settle(300);
+            QVERIFY(pickChoice(choices[i]));
+            QCOMPARE(manager()->paramAt(nInterface).strValue, choices[i]);
+            // The row shows the address that a save would send.
+            QCOMPARE(manager()->paramAt(nAddress).strValue, shown[i]);
+            QTRY_COMPARE(paramPart(nAddress, QStringLiteral("editor"))->property("text").toString(), shown[i]);
+            if (i == choices.size() - 1) {
+                QCOMPARE(manager()->paramAt(nAddress).strLabel, label);
+                QCOMPARE(paramPart(nAddress, QStringLiteral("label"))->property("text").toString(), label);
+                QCOMPARE(tooltip(), message);
+                QVERIFY(!driver().screenshot(QStringLiteral("cashier address")).isEmpty());
+            }
+            QMetaObject::invokeMethod(driver().object(QStringLiteral("tipMain")), "hide");
+            if (i == 0 && !typed.isNull()) {
+                QVERIFY(typeIntoRow(nAddress, typed));
+                QCOMPARE(manager()->paramAt(nAddress).strValue, typed);
+            }
+        }
+
+        cloud().clearRequests();
+        leave(Way::BackButton);
+        QTRY_COMPARE(question(), kSaveQuestion);
+        QVERIFY(answer(QStringLiteral("sureButton")));
+        QVERIFY(waitForHomePage());
+        QVERIFY(!manager()->isTemplateModified());
+
+        QList<QByteArray> bodies;
+        for (const CloudRequest& request : cloud().requests()) {
+            if (request.request.query().queryItemValue(QStringLiteral("method")) == QLatin1String("set_param"))
+                bodies << request.request.body;
+        }
+        QCOMPARE(bodies.size(), upload ? 1 : 0);
+        if (upload) {
+            const QJsonArray entries = uploadEntries(bodies[0]);
+            QCOMPARE(entries.size(), 1);
+            const QJsonObject entry = entries[0].toObject();
+            QCOMPARE(entry.value(QStringLiteral("id")).toString(), QString::number(kBox101));
+            QCOMPARE(entry.value(QStringLiteral("drinkAddress")), QJsonValue(address));
+            QCOMPARE(entry.value(QStringLiteral("settings")),
+                     settings.isEmpty() ? QJsonValue(QJsonValue::Undefined) : QJsonValue(settings));
+        }
+        QCOMPARE(cloudValue(kBox, kBox101, QStringLiteral("drinkAddress")).toString(), address);
+
+        // Opened again, the page shows what the cloud keeps.
+        QVERIFY(openModule(kBox));
+        QVERIFY(chooseGroup(1));
+        QCOMPARE(manager()->paramAt(nAddress).strValue, address);
+    }
 };
 
 ZENTRO_TEST_MAIN_LOCAL_CLOUD(CMainApp, TestSlowSave)

@@ -20,7 +20,7 @@ const QString kSerial = QStringLiteral("serialPort");
 const QString kBox = QStringLiteral("setTopBox");
 constexpr int kSerialId = 301; // 通用9600, the serial-port module's first template
 constexpr int kBox101 = 623045905;
-constexpr int kUploadDelayMs = 3000;
+constexpr int kUploadDelayMs = 4000;
 
 const QString kSaveQuestion = QStringLiteral("是否保存当前修改?");
 const QString kAreaQuestion = QStringLiteral("当前配置参数已修改，是否保存?");
@@ -80,6 +80,19 @@ class TestSlowSave : public MainWindowTest
         return pEditor->hasActiveFocus();
     }
 
+    // The tooltip lies over the question's buttons while it shows and fades: a person waits
+    // for it to go, or clicks it away.
+    bool answerQuestion(const QString& strButton)
+    {
+        return dismissTooltip() && answer(strButton);
+    }
+
+    bool dismissTooltip()
+    {
+        QMetaObject::invokeMethod(driver().object(QStringLiteral("tipMain")), "hide");
+        return QTest::qWaitFor([this] { return !frameItem(QStringLiteral("tipMain"))->isVisible(); }, 3000);
+    }
+
     // Asks to leave the module or to close the window the given way.
     void leave(Way way)
     {
@@ -100,7 +113,7 @@ class TestSlowSave : public MainWindowTest
 
     static QString questionOf(Way way) { return way == Way::Escape ? kAreaQuestion : kSaveQuestion; }
 
-    // Starts the save of a renamed 通用9600 the given way; the upload then runs for three
+    // Starts the save of a renamed 通用9600 the given way; the upload then runs for four
     // seconds.
     void startSlowSave(Way way)
     {
@@ -110,12 +123,25 @@ class TestSlowSave : public MainWindowTest
         QVERIFY(manager()->isTemplateModified());
         leave(way);
         QTRY_COMPARE(question(), questionOf(way));
-        QVERIFY(answer(QStringLiteral("sureButton")));
+        QVERIFY(answerQuestion(QStringLiteral("sureButton")));
         settle(300);
         QVERIFY(uploading());
         QVERIFY(question().isEmpty());
         QVERIFY(configurationShown());
         QVERIFY(window()->isVisible());
+    }
+
+    // What the window shows and the manager holds, for a failure's message.
+    QByteArray state() const
+    {
+        return QStringLiteral("question \"%1\", tooltip \"%2\", dialog \"%3\", modified %4, uploading %5, "
+                              "module page %6, window %7")
+            .arg(question(), tooltip(), shownDialog())
+            .arg(manager()->isTemplateModified())
+            .arg(uploading())
+            .arg(configurationShown())
+            .arg(window()->isVisible())
+            .toUtf8();
     }
 
     // Whether the way out was taken: the window closed, or the module was left.
@@ -209,7 +235,7 @@ private slots:
         QVERIFY(!driver().screenshot(QStringLiteral("asked again")).isEmpty());
 
         cloud().clearRequests();
-        QVERIFY(answer(again));
+        QVERIFY(answerQuestion(again));
         if (again == QLatin1String("cancelButton")) {
             settle();
             QVERIFY(window()->isVisible());
@@ -219,10 +245,10 @@ private slots:
             // The next request of the same way asks again, and "是" then goes out.
             leave(way);
             QTRY_COMPARE(question(), questionOf(way));
-            QVERIFY(answer(QStringLiteral("sureButton")));
+            QVERIFY(answerQuestion(QStringLiteral("sureButton")));
             again = QStringLiteral("sureButton");
         }
-        QVERIFY(wayOutTaken(way));
+        QVERIFY2(wayOutTaken(way), state());
         QVERIFY(!manager()->isTemplateModified());
         QCOMPARE(uploadCount(), again == QLatin1String("sureButton") ? 1 : 0);
         QCOMPARE(cloudValue(kSerial, kSerialId, QStringLiteral("speed")).toInt(),
@@ -259,21 +285,23 @@ private slots:
 
         // The back button and Escape say that the save runs, and leave nothing behind.
         QVERIFY(driver().click(QStringLiteral("navigator/backButton")));
-        settle(300);
+        settle(150);
         QVERIFY(question().isEmpty());
         QCOMPARE(tooltip(), kWaitTip);
         QVERIFY(configurationShown());
+        QVERIFY(dismissTooltip());
         frameItem(QStringLiteral("rectConfigureArea"))->forceActiveFocus();
         driver().keyClick(Qt::Key_Escape);
-        settle(300);
+        settle(150);
         QVERIFY(question().isEmpty());
         QCOMPARE(tooltip(), kWaitTip);
         QVERIFY(configurationShown());
 
         // A close request says that the window closes after the save; so does a second one.
         for (int i = 0; i < 2; ++i) {
+            QVERIFY(dismissTooltip());
             window()->close();
-            settle(300);
+            settle(150);
             QVERIFY(window()->isVisible());
             QVERIFY(question().isEmpty());
             QCOMPARE(tooltip(), kCloseLaterTip);
@@ -289,8 +317,8 @@ private slots:
         settle();
         QVERIFY(window()->isVisible());
         QTRY_COMPARE(question(), kSaveQuestion);
-        QVERIFY(answer(QStringLiteral("sureButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(!window()->isVisible(), 10000);
+        QVERIFY(answerQuestion(QStringLiteral("sureButton")));
+        QVERIFY2(wayOutTaken(Way::CloseButton), state());
         QCOMPARE(cloudValue(kSerial, kSerialId, QStringLiteral("speed")).toInt(), 4800);
     }
 
@@ -375,7 +403,7 @@ private slots:
                 QCOMPARE(tooltip(), message);
                 QVERIFY(!driver().screenshot(QStringLiteral("cashier address")).isEmpty());
             }
-            QMetaObject::invokeMethod(driver().object(QStringLiteral("tipMain")), "hide");
+            QVERIFY(dismissTooltip());
             if (i == 0 && !typed.isNull()) {
                 QVERIFY(typeIntoRow(nAddress, typed));
                 QCOMPARE(manager()->paramAt(nAddress).strValue, typed);
@@ -385,8 +413,8 @@ private slots:
         cloud().clearRequests();
         leave(Way::BackButton);
         QTRY_COMPARE(question(), kSaveQuestion);
-        QVERIFY(answer(QStringLiteral("sureButton")));
-        QVERIFY(waitForHomePage());
+        QVERIFY(answerQuestion(QStringLiteral("sureButton")));
+        QVERIFY2(waitForHomePage(), state());
         QVERIFY(!manager()->isTemplateModified());
 
         QList<QByteArray> bodies;

@@ -656,6 +656,77 @@ private slots:
         }
     }
 
+    // The run that installed version 4 was killed after its last file, before it could record
+    // that the update was complete: version 5, which replaces one file, is still the only
+    // update that a rollback then undoes.
+    void completionNotRecordedBeforeTheNextUpdate()
+    {
+        Installation installation;
+        QVERIFY(installation.isReady());
+        const QStringList names{"Zentrovia", "libA.so", "libB.so", "data.qml", "extra.txt"};
+        QMap<QString, QByteArray> version4;
+        for (const QString& strName : names) {
+            if (strName != "Zentrovia" && strName != "extra.txt")
+                QVERIFY(installation.write(strName, strName.toUtf8() + " 3"));
+            version4.insert(strName, strName == "Zentrovia" ? standInVersion("4") : strName.toUtf8() + " 4");
+        }
+        QVERIFY(installation.write("Updater/Update.conf", conf(3, true)));
+        offer(4, zipOf(version4, {"Zentrovia"}));
+        const Run unpacking = runUpdater(installation);
+        QVERIFY2(unpacking.finished && unpacking.exitCode == 0, qPrintable(unpacking.output));
+
+        // The replacement, killed after the last file's backup took its name (the record of
+        // the update comes first, five steps for each file).
+        QProcess replacement;
+        replacement.start(QStringLiteral(SWAPSTEPPER_BINARY), {installation.updaterDir(), "kill", "26"});
+        QVERIFY(replacement.waitForFinished(20000));
+        QCOMPARE(replacement.exitStatus(), QProcess::CrashExit);
+        QVERIFY(replacement.readAllStandardOutput().endsWith("26 backup-committed libB.so\n"));
+        QCOMPARE(contents(installation, names), version4);
+
+        installUpdate(installation, 5, {{"libA.so", "libA.so 5"}});
+        if (QTest::currentTestFailed())
+            return;
+        endPrograms(installation);
+        QCOMPARE(rollback(installation), 0);
+        QCOMPARE(contents(installation, names), version4);
+    }
+
+    // While Quillane is open, a newer version is downloaded but not unpacked: its files would
+    // land under a rollback. The offer is taken up again once Quillane has closed.
+    void quillaneOpenKeepsTheUnpackingOff()
+    {
+        Installation installation;
+        QVERIFY(installation.isReady());
+        QVERIFY(installation.write("Updater/Update.conf", conf(3, true)));
+        offer(4, zipOf({{"readme", "readme 4"}}));
+        QProcess quillane;
+        quillane.setProcessEnvironment(updaterEnvironment());
+        quillane.setProcessChannelMode(QProcess::ForwardedChannels);
+        quillane.start(installation.updaterDir() + "/Quillane", QStringList());
+        QVERIFY(quillane.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!CInstallationLock().tryLock(installation.updaterDir()), 10000);
+
+        const Run run = runUpdater(installation);
+        QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.output));
+        QCOMPARE(downloads(), 1);
+        QVERIFY(!installation.exists("Updater/readme-new"));
+        QVERIFY(!installation.exists("Updater/update.zip"));
+        QVERIFY(!installation.exists("Updater/unpackFailed.conf"));
+        QCOMPARE(QJsonDocument::fromJson(installation.read("Updater/Update.conf")).object().value("version").toString(),
+                 QStringLiteral("3"));
+        QVERIFY(logEntries(installation.read("Updater/Updatalog.txt"))
+                    .contains("the installation is in use by Quillane: not unpacked, the offer is taken up again later"));
+
+        quillane.terminate();
+        QVERIFY(quillane.waitForFinished(5000));
+        m_server.clearLog();
+        const Run next = runUpdater(installation);
+        QVERIFY2(next.finished && next.exitCode == 0, qPrintable(next.output));
+        QCOMPARE(downloads(), 1);
+        QCOMPARE(installation.read("Updater/readme-new"), QByteArray("readme 4"));
+    }
+
     // Quillane killed in the middle of a rollback: the Updater neither replaces the waiting
     // files nor takes up a newer version (its log says why) until Quillane has finished the
     // rollback; then it installs the waiting version.

@@ -77,6 +77,7 @@ CLastUpdate CLastUpdate::read(const QString& dir)
         return record;
     record.files = namesOf(obj.value(QLatin1String("files")));
     record.discard = namesOf(obj.value(QLatin1String("discard")));
+    record.failed = namesOf(obj.value(QLatin1String("failed")));
     return record;
 }
 
@@ -90,6 +91,8 @@ bool CLastUpdate::write(const QString& dir) const
     obj.insert(QLatin1String("files"), QJsonArray::fromStringList(files));
     if (!discard.isEmpty())
         obj.insert(QLatin1String("discard"), QJsonArray::fromStringList(discard));
+    if (!failed.isEmpty())
+        obj.insert(QLatin1String("failed"), QJsonArray::fromStringList(failed));
     QSaveFile file(path(dir));
     // Unbuffered, so that a full disk fails the write instead of leaving a cut record.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))

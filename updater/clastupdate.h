@@ -32,6 +32,9 @@ public:
     QStringList files;
     // RollingBack: the files whose update still waits, its "-new" file to be removed.
     QStringList discard;
+    // Replacing: the files that a replacement which went through every waiting file could not
+    // replace. Their update does not hold back the next one.
+    QStringList failed;
 
     // The record of the Updater folder dir; State::None when there is none, or when it cannot
     // be read (a name that is not a plain file name is left out).

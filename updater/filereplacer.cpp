@@ -434,6 +434,7 @@ bool FileReplacer::replaceNewFiles(const QString& dir, QStringList* pFailed)
             record.state = CLastUpdate::State::Replacing;
             record.files = files;
             record.discard.clear();
+            record.failed.clear();
             if (!record.write(dir)) {
                 // Without the record a rollback could not tell this update's backups from
                 // those of the one before: nothing is replaced.
@@ -445,12 +446,22 @@ bool FileReplacer::replaceNewFiles(const QString& dir, QStringList* pFailed)
         }
         retireBackups(dir, files);
         removeTemporaries(parent, files);
+        QStringList failed;
         for (const QString& strName : qAsConst(waiting)) {
-            if (!replaceOne(dir, parent, strName) && pFailed)
-                pFailed->append(strName);
+            if (!replaceOne(dir, parent, strName))
+                failed << strName;
+        }
+        if (pFailed)
+            pFailed->append(failed);
+        // Every waiting file was tried: what failed does not hold back the next update (a run
+        // killed before this point leaves the update unfinished, to be resumed first).
+        if (failed != record.failed) {
+            record.failed = failed;
+            if (record.write(dir))
+                stepDone(Step::UpdateRecorded, QLatin1String(CLastUpdate::kFileName));
         }
     }
-    settleLastUpdate(dir);
+    recordCompletion(dir, false);
     return !names.isEmpty();
 }
 
@@ -491,7 +502,7 @@ bool FileReplacer::isUpdateUnfinished(const QString& dir)
     if (record.state != CLastUpdate::State::Replacing)
         return false;
     for (const QString& strName : record.files) {
-        if (isWaiting(dir, strName))
+        if (isWaiting(dir, strName) && !record.failed.contains(strName))
             return true;
     }
     return false;
@@ -504,14 +515,27 @@ bool FileReplacer::isRollbackUnfinished(const QString& dir)
 
 void FileReplacer::settleLastUpdate(const QString& dir)
 {
+    recordCompletion(dir, true);
+}
+
+void FileReplacer::recordCompletion(const QString& dir, bool bFailedToo)
+{
     CLastUpdate record = CLastUpdate::read(dir);
     if (record.state != CLastUpdate::State::Replacing)
         return;
+    // With bFailedToo, the update is as complete as it gets once every file is in place or
+    // has failed in a run that tried them all; one that failed is not the update's any more
+    // (its backup is an earlier update's), and its file waits to join the next update.
+    QStringList files;
     for (const QString& strName : qAsConst(record.files)) {
-        if (isWaiting(dir, strName))
+        if (!isWaiting(dir, strName))
+            files << strName;
+        else if (!bFailedToo || !record.failed.contains(strName))
             return;
     }
     record.state = CLastUpdate::State::Replaced;
+    record.files = files;
+    record.failed.clear();
     if (record.write(dir))
         stepDone(Step::UpdateCompleted, QLatin1String(CLastUpdate::kFileName));
 }

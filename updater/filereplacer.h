@@ -102,8 +102,10 @@ public:
     // whether there was anything to undo; pFailed receives the names X that could not be
     // restored.
     bool rollbackOldFiles(const QString& dir, QStringList* pFailed = nullptr);
-    // When the record says the last update's replacement is under way but none of its files
-    // waits any more (the run ended before it could say so), records it as complete.
+    // Called before another update is unpacked. When the record says the last update's
+    // replacement is under way but none of its files waits any more (the run ended before it
+    // could say so), or only files that a complete run could not replace, records it as
+    // complete, without those files.
     void settleLastUpdate(const QString& dir);
     // Completes or undoes replacements that a killed process left between two steps.
     void finishInterrupted(const QString& dir);
@@ -131,6 +133,9 @@ private:
     bool removeStep(const QString& path, const QString& folder, Step step, const QString& strName);
     // installFile, with the copy reported as a step of its own before it is renamed over X.
     bool installStep(const QString& source, const QString& target, const QString& strName);
+    // Records the update as complete when none of its files waits, or (bFailedToo) only
+    // files that failed in a run that tried them all.
+    void recordCompletion(const QString& dir, bool bFailedToo);
     // Removes the X-old and X-added files of dir whose X is not one of keep.
     void retireBackups(const QString& dir, const QStringList& keep);
     // Removes the copies that a killed run left beside the files names of parent.

@@ -303,7 +303,8 @@ private slots:
         const Run whole = replace(0);
         QVERIFY(!whole.killed);
         QCOMPARE(whole.exitCode, 1);
-        QCOMPARE(whole.steps, 18); // one more for Zentrovia, whose undoing takes two; the update stays unfinished
+        // One more for Zentrovia, whose undoing takes two, and one for the record that it failed.
+        QCOMPARE(whole.steps, 19);
         checkBlocked();
 
         for (int nStep = 1; nStep <= whole.steps; ++nStep) {

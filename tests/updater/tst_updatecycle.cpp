@@ -692,6 +692,40 @@ private slots:
         QCOMPARE(contents(installation, names), version4);
     }
 
+    // A file of version 4 that cannot be replaced (a folder holds its name) does not hold back
+    // version 5; a rollback then undoes version 5 only, and discards the file still waiting.
+    void fileThatCannotBeReplacedDoesNotHoldBackTheNextVersion()
+    {
+        Installation installation;
+        QVERIFY(installation.isReady());
+        QVERIFY(QDir().mkpath(installation.path("plugins/inside")));
+        QVERIFY(installation.write("readme", "readme 3"));
+        QVERIFY(installation.write("Updater/Update.conf", conf(3, true)));
+        offer(4, zipOf({{"Zentrovia", standInVersion("4")}, {"plugins", "plugins 4"}, {"readme", "readme 4"}}, {"Zentrovia"}));
+        for (int i = 0; i < 2; ++i) {
+            const Run run = runUpdater(installation);
+            QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.output));
+        }
+        QCOMPARE(installation.read("readme"), QByteArray("readme 4"));
+        QVERIFY(logEntries(installation.read("Updater/Updatalog.txt")).contains("not replaced, still waiting: plugins"));
+
+        offer(5, zipOf({{"readme", "readme 5"}}));
+        m_server.clearLog();
+        const Run unpacking = runUpdater(installation);
+        QVERIFY2(unpacking.finished && unpacking.exitCode == 0, qPrintable(unpacking.output));
+        QCOMPARE(downloads(), 1);
+        const Run replacement = runUpdater(installation);
+        QVERIFY2(replacement.finished && replacement.exitCode == 0, qPrintable(replacement.output));
+        QCOMPARE(installation.read("readme"), QByteArray("readme 5"));
+        endPrograms(installation);
+
+        QCOMPARE(rollback(installation), 0);
+        QCOMPARE(installation.read("readme"), QByteArray("readme 4"));
+        QCOMPARE(installation.read("Zentrovia"), standInVersion("4"));
+        QVERIFY(QFileInfo(installation.path("plugins/inside")).isDir());
+        QVERIFY(!installation.exists("Updater/plugins-new"));
+    }
+
     // While Quillane is open, a newer version is downloaded but not unpacked: its files would
     // land under a rollback. The offer is taken up again once Quillane has closed.
     void quillaneOpenKeepsTheUnpackingOff()

@@ -19,6 +19,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
@@ -102,6 +103,9 @@ MainWindow::~MainWindow()
     delete m_pDownloadReply;
     // The last entries of the run are written before the process ends.
     m_log.stop();
+    // An unpacking that the end of the run overtook still names its files: the installation
+    // stays locked until it has ended (the application object would wait for it anyway).
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 void MainWindow::setProgress(qlonglong nProgress)

@@ -406,10 +406,12 @@ private slots:
         leave();
         QTRY_VERIFY(venueDataAnswered());
 
-        QVERIFY(visit(kBox, kBox102));
-        if (viewAgain)
+        QVERIFY(visit(kBox, kBox101));
+        if (viewAgain) {
+            QVERIFY(view(kBox102));
             QCOMPARE(valueOf(2, QStringLiteral("最大音量:")), QStringLiteral("80"));
-        QVERIFY(view(kBox101));
+            QVERIFY(view(kBox101));
+        }
         QVERIFY(setValue(2, QStringLiteral("最大音量:"), QStringLiteral("95")));
         QSignalSpy tips(manager(), &CModuleManager::messageTip);
         manager()->applyStbPropertyToAll(rowOf(2, QStringLiteral("最大音量:")), true);
@@ -481,6 +483,97 @@ private slots:
         QCOMPARE(entryOf(entries, kBox105).value(QStringLiteral("settings")).toString(), QStringLiteral("volumeMax=60"));
     }
 
+    // A box upload of more boxes than one request takes is posted in batches; a login into
+    // the second venue between two batches leaves every batch going to the first venue.
+    void laterBatchesGoToTheirVenue()
+    {
+        // The first venue gets 300 more boxes of the model of 101.
+        QFile file(m_venue.filePath(kBox + QStringLiteral(".json")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+        file.close();
+        QJsonArray boxes = root.value(QStringLiteral("templates")).toArray();
+        const QJsonObject pattern = boxes.at(0).toObject();
+        for (int i = 0; i < 300; ++i) {
+            QJsonObject box = pattern;
+            box.insert(QStringLiteral("id"), 650000000 + i);
+            box.insert(QStringLiteral("name"), QStringLiteral("R%1").arg(i, 3, 10, QLatin1Char('0')));
+            boxes.append(box);
+        }
+        root.insert(QStringLiteral("templates"), boxes);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(file.write(QJsonDocument(root).toJson()) > 0);
+        file.close();
+        QVERIFY2(m_cloud.load(m_venue.path()), qPrintable(m_cloud.errorString()));
+        manager()->refreshData();
+        QTRY_COMPARE(module(kBox)->m_data.templates.size(), size_t(312));
+
+        QVERIFY(visit(kBox, kBox101));
+        QVERIFY(setValue(2, QStringLiteral("最大音量:"), QStringLiteral("77")));
+        manager()->applyStbPropertyToAll(rowOf(2, QStringLiteral("最大音量:")), true);
+        manager()->selectSubtype(0);
+        m_cloud.setCloudAnswerDelay([](const HttpRequest& request) {
+            return method(request) == QLatin1String("set_param") ? 1000 : 0;
+        });
+        m_cloud.clearRequests();
+        QSignalSpy succeeded(manager(), &CModuleManager::saveTemplatesSucceeded);
+        QVERIFY(manager()->saveTemplates());
+        QVERIFY(logIn(QStringLiteral("haibin"), QStringLiteral("haibin-2024"), kSecondClub));
+        QVERIFY(module(kBox)->isUploading()); // the first batch is still on its way
+        QTRY_COMPARE_WITH_TIMEOUT(succeeded.count(), 1, 20000);
+
+        const QList<HttpRequest> posts = m_venue.uploads();
+        QCOMPARE(posts.size(), 2);
+        for (const HttpRequest& post : posts)
+            QCOMPARE(post.query().queryItemValue(QStringLiteral("clubid")), QString::number(kClub));
+        QCOMPARE(uploadEntries(posts[0]).size() + uploadEntries(posts[1]).size(), 312);
+        QVERIFY(cloudParam(kBox, 650000299).value(QStringLiteral("settings")).toString().contains(QStringLiteral("volumeMax=77")));
+        // The second venue's list is its own.
+        QCOMPARE(module(kBox)->m_data.templates.size(), size_t(2));
+    }
+
+    // The operator logs in again to the same venue while a rename of his is being uploaded;
+    // the login's answer was made before the cloud stored the rename. The lists follow the
+    // upload all the same, so that the next save does not take the rename back.
+    void uploadAroundALoginToTheSameVenue_data()
+    {
+        QTest::addColumn<int>("loginDelay");
+        QTest::addColumn<int>("uploadDelay");
+        QTest::newRow("the upload ends before the login is answered") << 1500 << 300;
+        QTest::newRow("the upload ends after the login is answered") << 300 << 1500;
+    }
+
+    void uploadAroundALoginToTheSameVenue()
+    {
+        QFETCH(int, loginDelay);
+        QFETCH(int, uploadDelay);
+        QSignalSpy succeeded(manager(), &CModuleManager::saveTemplatesSucceeded);
+        QVERIFY(visit(kSpotlight, 401));
+        QVERIFY(setValue(0, QStringLiteral("模板名称:"), QStringLiteral("标准包房灯光(新)")));
+        m_cloud.setCloudAnswerDelay([=](const HttpRequest& request) {
+            if (method(request) == QLatin1String("login"))
+                return loginDelay;
+            return method(request) == QLatin1String("set_param") ? uploadDelay : 0;
+        });
+        // The login reaches the cloud first, the upload after it.
+        manager()->setLoginAgain(true);
+        manager()->userLogin(QStringLiteral("installer"), QStringLiteral("ktv-2024"), QString());
+        QTest::qWait(100);
+        QVERIFY(manager()->saveTemplates());
+        QTRY_COMPARE_WITH_TIMEOUT(succeeded.count(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!manager()->loginAgain(), 10000);
+        QTRY_VERIFY(venueDataAnswered());
+        m_cloud.setCloudAnswerDelay(nullptr);
+        QCOMPARE(listNames(kSpotlight).first(), QStringLiteral("401:标准包房灯光(新)"));
+
+        QVERIFY(visit(kSpotlight, 402));
+        QVERIFY(setValue(0, QStringLiteral("射灯:"), QStringLiteral("灯光5")));
+        manager()->selectSubtype(0);
+        const QJsonArray entries = uploadEntries(save());
+        QCOMPARE(text(entryOf(entries, 401)), text({{"id", "401"}, {"name", "标准包房灯光(新)"}}));
+        QCOMPARE(cloudParam(kSpotlight, 401).value(QStringLiteral("name")).toString(), QStringLiteral("标准包房灯光(新)"));
+    }
+
     // Spotlight 401 of the first venue is viewed; after "退出登录" the operator logs into the
     // second venue, whose template 401 is another one. Its page is the second venue's, every
     // request names the second venue, and one change uploads the second venue's roles to
@@ -510,9 +603,10 @@ private slots:
             leave();
             break;
         case Leftover::LateAnswers:
-            // The first venue's page of 402 and its venue data come after the login.
+            // The first venue's page of 402 and its venue data come after the login, once
+            // the module is open again.
             m_cloud.setCloudAnswerDelay([](const HttpRequest& request) {
-                return request.query().queryItemValue(QStringLiteral("clubid")) == QString::number(kClub) ? 1500 : 0;
+                return request.query().queryItemValue(QStringLiteral("clubid")) == QString::number(kClub) ? 2500 : 0;
             });
             manager()->selectTemplate(indexOf(402));
             leave();
@@ -538,7 +632,13 @@ private slots:
         }
 
         QVERIFY(logIn(QStringLiteral("haibin"), QStringLiteral("haibin-2024"), kSecondClub));
+        // Nothing of the first venue is open or shown.
+        QCOMPARE(manager()->currentModule(), QString());
+        QCOMPARE(manager()->templateCount(), 0);
+        manager()->open(kSpotlight);
         // What the first venue had on its way arrives.
+        if (leftover == Leftover::LateAnswers)
+            QVERIFY(!venueDataAnswered());
         if (leftover == Leftover::RunningUpload)
             QTRY_COMPARE_WITH_TIMEOUT(succeeded.count(), 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(venueDataAnswered() && moduleIdle(kSpotlight), 10000);
@@ -551,7 +651,6 @@ private slots:
         QCOMPARE(manager()->curRoom(), 0);
 
         // The second venue's templates 402 and 401, as the cloud holds them.
-        manager()->open(kSpotlight);
         QVERIFY(!manager()->isTemplateModified());
         QCOMPARE(manager()->templateCount(), 2);
         QVERIFY(view(402));

@@ -513,7 +513,7 @@ private slots:
         manager()->applyStbPropertyToAll(rowOf(2, QStringLiteral("最大音量:")), true);
         manager()->selectSubtype(0);
         m_cloud.setCloudAnswerDelay([](const HttpRequest& request) {
-            return method(request) == QLatin1String("set_param") ? 1000 : 0;
+            return method(request) == QLatin1String("set_param") ? 2000 : 0;
         });
         m_cloud.clearRequests();
         QSignalSpy succeeded(manager(), &CModuleManager::saveTemplatesSucceeded);
@@ -606,7 +606,7 @@ private slots:
             // The first venue's page of 402 and its venue data come after the login, once
             // the module is open again.
             m_cloud.setCloudAnswerDelay([](const HttpRequest& request) {
-                return request.query().queryItemValue(QStringLiteral("clubid")) == QString::number(kClub) ? 2500 : 0;
+                return request.query().queryItemValue(QStringLiteral("clubid")) == QString::number(kClub) ? 4000 : 0;
             });
             manager()->selectTemplate(indexOf(402));
             leave();

@@ -175,8 +175,9 @@ class TestCloudVisits : public QObject
 
         bool bReported = false;
         bool bOk = false;
+        QObject context; // the report reaches this call only
         QHttpClient* pClient = QHttpClient::create(0, this);
-        connect(pClient, &QHttpClient::downloadCompleted, this, [&](bool bDone, QHttpClient*) {
+        connect(pClient, &QHttpClient::downloadCompleted, &context, [&](bool bDone, QHttpClient*) {
             bReported = true;
             bOk = bDone;
         });

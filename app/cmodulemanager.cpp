@@ -39,8 +39,10 @@ constexpr quint64 kLoginWaitMs = 6000;
 constexpr quint64 kClubDataWaitMs = 2999;
 constexpr int kCloudRequestTimeoutMs = 6000;
 
-// The number of a login or venue-data request, carried by its client.
+// The number of a login or venue-data request, carried by its client, and the venue a
+// venue-data request asked for (0 for a login).
 const char kRequestNumber[] = "zentroRequestNumber";
+const char kRequestClub[] = "zentroRequestClub";
 
 } // namespace
 
@@ -297,12 +299,15 @@ QUrl CModuleManager::cloudUrl(const QString& strPage, const UrlQueryItems& items
     return cloudUrlOnHost(m_szCloudProxy[0] ? m_szCloudProxy : cloudServerDomain(), strPage, items);
 }
 
-void CModuleManager::sendCloudDataRequest(const QUrl& url)
+quint64 CModuleManager::sendCloudDataRequest(const QUrl& url, int nAskedClub)
 {
     QHttpClient* pClient = QHttpClient::create(KindCloudData, this);
-    pClient->setProperty(kRequestNumber, ++m_nCloudDataRequests);
+    const quint64 nRequest = ++m_nCloudDataRequests;
+    pClient->setProperty(kRequestNumber, nRequest);
+    pClient->setProperty(kRequestClub, nAskedClub);
     connect(pClient, &QHttpClient::downloadCompleted, this, &CModuleManager::onQueryCompleted);
     pClient->get(url, 0, 0, kCloudRequestTimeoutMs);
+    return nRequest;
 }
 
 bool CModuleManager::userLogin(QString strUser, QString strPassword, QString strCloudAccount)
@@ -318,11 +323,12 @@ bool CModuleManager::userLogin(QString strUser, QString strPassword, QString str
     QString strAccount = strCloudAccount.trimmed();
     macToAccount(strAccount);
 
-    sendCloudDataRequest(cloudServerUrl(QStringLiteral("deviceconfig.html"),
-                                        {{QStringLiteral("method"), QStringLiteral("login")},
-                                         {QStringLiteral("user"), strUser},
-                                         {QStringLiteral("password"), strSentPassword},
-                                         {QStringLiteral("account"), strAccount}}));
+    m_nLoginRequest = sendCloudDataRequest(cloudServerUrl(QStringLiteral("deviceconfig.html"),
+                                                          {{QStringLiteral("method"), QStringLiteral("login")},
+                                                           {QStringLiteral("user"), strUser},
+                                                           {QStringLiteral("password"), strSentPassword},
+                                                           {QStringLiteral("account"), strAccount}}),
+                                           0);
 
     if (pSettings) {
         pSettings->userName = strUser;
@@ -354,7 +360,8 @@ void CModuleManager::requestClubData()
         return;
     sendCloudDataRequest(cloudUrl(QStringLiteral("deviceconfig.html"),
                                   {{QStringLiteral("method"), QStringLiteral("init")},
-                                   {QStringLiteral("clubid"), QString::number(m_nClubId)}}));
+                                   {QStringLiteral("clubid"), QString::number(m_nClubId)}}),
+                         m_nClubId);
 }
 
 void CModuleManager::refreshData()
@@ -367,7 +374,8 @@ void CModuleManager::onQueryCompleted(bool bOk, QHttpClient* pHttpQuery)
     QByteArray body;
     switch (pHttpQuery->tag()) {
     case KindCloudData:
-        onCloudDataReply(bOk, pHttpQuery->readAll(body), pHttpQuery->property(kRequestNumber).toULongLong());
+        onCloudDataReply(bOk, pHttpQuery->readAll(body), pHttpQuery->property(kRequestNumber).toULongLong(),
+                         pHttpQuery->property(kRequestClub).toInt());
         break;
     case KindSongById:
     case KindSongSearch:
@@ -381,19 +389,40 @@ void CModuleManager::onQueryCompleted(bool bOk, QHttpClient* pHttpQuery)
     }
 }
 
-void CModuleManager::onCloudDataReply(bool bOk, const QByteArray& body, quint64 nRequest)
+void CModuleManager::onCloudDataReply(bool bOk, const QByteArray& body, quint64 nRequest, int nAskedClub)
 {
+    // What was asked for before the latest login belongs to the session before, and venue
+    // data asked for another venue to that venue: either would show its lists here, and the
+    // next save would upload them to this venue.
+    if ((nRequest != 0 && nRequest < m_nLoginRequest) || (nAskedClub > 0 && nAskedClub != m_nClubId))
+        return;
     QString strErrMsg;
     if (bOk) {
         const QJsonObject reply = QJsonDocument::fromJson(body).object();
         const QString strQuery = reply.value(QStringLiteral("query")).toString();
         if (strQuery == QLatin1String("deviceTemplates")) {
+            // Only the answer to a login names the user.
+            const bool bLoginAnswer = reply.contains(QStringLiteral("userRealName"));
             const std::pair<const char*, CModule*> modules[] = {
                 {"controller", &m_controller}, {"serialPort", &m_serialPort},
                 {"touchScreen", &m_touchScreen}, {"setTopBox", &m_setTopBox},
                 {"spotlight", &m_spotlight},   {"effector", &m_effector}};
+            // The venue of a login serves this run whether or not the login is remembered:
+            // without it every page request would name no venue. The remember box decides
+            // only what the settings file keeps.
+            bool bAskAgain = false;
+            if (bLoginAnswer) {
+                const int nClubId = reply.value(QStringLiteral("clubInfoId")).toInt(0);
+                // An upload to the same venue that ended after the login was sent may be
+                // missing from the lists of its answer: they are asked for again.
+                for (const auto& module : modules) {
+                    if (nClubId == m_nClubId && nRequest != 0 && m_storedAfterRequest.value(module.second) >= nRequest)
+                        bAskAgain = true;
+                }
+                startSession(nClubId);
+            }
             for (const auto& module : modules) {
-                if (nRequest == 0 || nRequest > m_storedAfterRequest.value(module.second))
+                if (bLoginAnswer || nRequest == 0 || nRequest > m_storedAfterRequest.value(module.second))
                     module.second->loadTemplateList(reply.value(QLatin1String(module.first)).toArray());
             }
 
@@ -405,8 +434,6 @@ void CModuleManager::onCloudDataReply(bool bOk, const QByteArray& body, quint64 
             }
 
             AppSettings* pSettings = settings();
-            // Only the answer to a login names the user.
-            const bool bLoginAnswer = reply.contains(QStringLiteral("userRealName"));
             // Only a login closes the login page. The venue data asked for at the start or on
             // leaving a module may arrive at any time, also while the page is shown at the
             // start or after a log-out.
@@ -414,11 +441,6 @@ void CModuleManager::onCloudDataReply(bool bOk, const QByteArray& body, quint64 
                 m_bLoginAgain = false;
                 emit loginAgainChanged();
             }
-            // The venue of a login serves this run whether or not the login is remembered:
-            // without it every page request would name no venue. The remember box decides
-            // only what the settings file keeps.
-            if (bLoginAnswer)
-                m_nClubId = reply.value(QStringLiteral("clubInfoId")).toInt(0);
             if (bLoginAnswer && m_bRecord) {
                 if (pSettings) {
                     const QString strText = reply.value(QStringLiteral("userRealName")).toString();
@@ -442,6 +464,8 @@ void CModuleManager::onCloudDataReply(bool bOk, const QByteArray& body, quint64 
                     emit languageChanged();
                 m_pApp->saveConfig();
             }
+            if (bAskAgain)
+                requestClubData();
             return;
         }
         if (strQuery == QLatin1String("login"))
@@ -560,7 +584,44 @@ void CModuleManager::switchLanguage(QString strLanguage)
 
 QString CModuleManager::pageContext() const
 {
-    return language() + (isAdvancedUser() ? QStringLiteral("|advanced") : QStringLiteral("|basic"));
+    return language() + (isAdvancedUser() ? QStringLiteral("|advanced|") : QStringLiteral("|basic|"))
+           + QString::number(m_nVisit);
+}
+
+void CModuleManager::startSession(int nClubId)
+{
+    if (nClubId != m_nClubId)
+        m_storedAfterRequest.clear(); // uploads to another venue say nothing of this one's answers
+    m_nClubId = nClubId;
+    // Page answers still on their way were asked for in the session before.
+    ++m_nVisit;
+    CModule* const modules[] = {&m_touchScreen, &m_controller, &m_serialPort,
+                                &m_setTopBox,   &m_spotlight,  &m_effector};
+    for (CModule* pModule : modules)
+        pModule->leaveSession();
+
+    m_pCurModule = nullptr;
+    m_cache = ModuleData();
+    m_strSearchText.clear();
+    m_bSearchFound = false;
+    m_nSearchIndex = 0;
+    setCurRoom(0);
+    if (m_nHideRoomCount != 0) {
+        m_nHideRoomCount = 0;
+        emit hideRoomCountChanged();
+    }
+    m_vecDefaultSongs.clear();
+    m_vecEditSongs.clear();
+    m_vecSearchSongs.clear();
+    m_strDefaultSongsText.clear();
+    ++m_nSongIdQuery;
+    ++m_nSongSearchQuery;
+    updateShowSongs();
+    setTemplateModified(false);
+    emit cacheTemplatesReady();
+    emit cacheParameterUpdate();
+    emit cacheParameterReady();
+    emit isStbModuleChanged();
 }
 
 bool CModuleManager::isAdvancedUser() const

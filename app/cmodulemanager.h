@@ -77,7 +77,10 @@ public:
     void requestClubData();
     // nRequest: the number of the login or venue-data request answered (1 for the first
     // sent in this run); 0 when unknown, and the answer is then taken as the newest.
-    void onCloudDataReply(bool bOk, const QByteArray& body, quint64 nRequest = 0);
+    // nAskedClub: the venue a venue-data request asked for; 0 for a login, or when unknown.
+    // An answer to a request sent before the latest login, or asked for another venue than
+    // the current one, is dropped.
+    void onCloudDataReply(bool bOk, const QByteArray& body, quint64 nRequest = 0, int nAskedClub = 0);
     // One answer to the LAN discovery, the text up to its first NUL, from the sender's
     // address; true when it ends the discovery (the media server on this PC answered).
     bool takeDiscoveryReply(const char* pszDatagram, const QString& strSender);
@@ -110,10 +113,14 @@ public:
     // Hands a template whose parameters have arrived to the edited copy: only to the same
     // module's copy and to the template with the same id; false when it was dropped.
     bool updateCacheTemplate(const QString& strModuleId, const Template& tpl);
-    // The language and user grade that a template page is built for: labels, option texts,
-    // the rows shown and which of them are read-only follow them. A page built for another
-    // is built again when it is next shown.
+    // What a template page is built for: the language and user grade (labels, option texts,
+    // the rows shown and which of them are read-only follow them) and the visit of the
+    // module (the values the cloud held when it was opened). A page built for another is
+    // built again when it is next shown.
     QString pageContext() const;
+    // The number of the current visit: it counts up when a module is opened and when a
+    // login starts a new session. A page answer asked for in another visit is dropped.
+    quint64 visit() const { return m_nVisit; }
     // A parameter request of the module for template nId has ended. When that template is
     // the one on screen and still has no page, the operator is told that it did not come.
     void reportMissingPage(const QString& strModuleId, int nId);
@@ -128,8 +135,10 @@ public:
     // --- The end of a module's upload (the module calls these).
     // The cloud gave a template created in the program its id.
     void adoptTemplateId(const QString& strModuleId, const QString& strName, int nId);
-    // The module's last upload was stored (its stored set is now the uploaded set) or failed.
-    void onUploadFinished(CModule* pModule, bool bOk);
+    // The module's last upload was stored or failed. It went to the venue nClubId; when it
+    // began in the session before the current one (bOfThisSession false), nothing of this
+    // session takes it, but the venue's lists are asked for again when it was stored there.
+    void onUploadFinished(CModule* pModule, bool bOk, int nClubId, bool bOfThisSession);
 
     // --- Option lists of the choice rows.
     int comboListCount(const QString& strTag);
@@ -277,7 +286,11 @@ private:
     void takeCloudProxy(const QString& strIp);
     // Runs the event loop until done() or nDeadlineMs on the tick clock has passed.
     template<typename Done> void pumpEventsUntil(Done done, quint64 nDeadlineMs);
-    void sendCloudDataRequest(const QUrl& url);
+    // Sends a login (nAskedClub 0) or venue-data request; its number.
+    quint64 sendCloudDataRequest(const QUrl& url, int nAskedClub);
+    // A login was answered: drops every list, page, selection and edited copy of the
+    // session before, so that nothing of it is shown or uploaded in the venue nClubId.
+    void startSession(int nClubId);
 
     // The current template and the selected group of the edited copy; null when outside.
     Template* currentTemplate();
@@ -354,6 +367,10 @@ private:
     // sent keeps its list, which the answer would take back to what it was before.
     quint64 m_nCloudDataRequests = 0;
     QHash<const CModule*, quint64> m_storedAfterRequest; // the requests sent before the upload ended
+    // The number of the latest login sent: answers to requests sent before it belong to the
+    // session before.
+    quint64 m_nLoginRequest = 0;
+    quint64 m_nVisit = 0;
 };
 
 #endif

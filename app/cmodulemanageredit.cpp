@@ -107,20 +107,28 @@ const ParamGroup* CModuleManager::selectedGroup() const
 
 int CModuleManager::open(QString strModuleId)
 {
+    // Every opening is a visit of its own: the pages of earlier visits show what the cloud
+    // held then, and another installer may have changed it since. Their values must not be
+    // shown, nor the whole values built on them uploaded.
+    ++m_nVisit;
     m_pCurModule = moduleById(strModuleId);
     if (m_pCurModule) {
         // Edits whose upload still runs or has failed are not in the cloud yet: they come
         // back instead of the stored set, and still count as modified.
         const ModuleData* pUnstored = m_pCurModule->unstoredSet();
         m_cache = pUnstored ? *pUnstored : m_pCurModule->m_data;
-        // A page built for another language or user grade is built again when shown (the
-        // unstored edits keep the pages they were made on).
+        // A page built for another visit, language or user grade is built again when shown
+        // (the unstored edits keep the pages they were made on).
         for (Template& tmpl : m_cache.templates) {
-            if (pUnstored || m_pCurModule->hasCurrentPage(tmpl))
+            if (m_pCurModule->hasCurrentPage(tmpl)
+                || (pUnstored && !tmpl.groups.empty() && m_pCurModule->holdsUnstoredEdits(tmpl)))
                 continue;
             tmpl.groups.clear();
             tmpl.strPageContext.clear();
         }
+        // The stored pages go too (after the edits were told from them): an edit is told
+        // from the page it was made on, never from one of an earlier visit.
+        m_pCurModule->dropPagesOfEarlierVisits();
         if (!m_cache.templates.empty())
             m_pCurModule->loadTemplateParam(m_cache.templates.front().nId);
         if (m_bTemplateModified != (pUnstored != nullptr)) {
@@ -324,18 +332,24 @@ bool CModuleManager::saveTemplates()
     return false;
 }
 
-void CModuleManager::onUploadFinished(CModule* pModule, bool bOk)
+void CModuleManager::onUploadFinished(CModule* pModule, bool bOk, int nClubId, bool bOfThisSession)
 {
-    if (bOk) {
+    if (bOk && nClubId == m_nClubId) {
         m_storedAfterRequest.insert(pModule, m_nCloudDataRequests);
-        const QString& strModuleId = pModule->m_data.moduleId;
-        if (m_cache.moduleId == strModuleId && m_strSavedModule == strModuleId
-            && m_nEditCount == m_nSavedEditCount)
-            setTemplateModified(false);
-        emit saveTemplatesSucceeded();
-    } else {
-        emit saveTemplatesFailed();
+        // The lists of this session were loaded before the session before's upload was
+        // stored: they are asked for again, so that a save does not take it back.
+        if (!bOfThisSession)
+            requestClubData();
     }
+    if (!bOk) {
+        emit saveTemplatesFailed();
+        return;
+    }
+    const QString& strModuleId = pModule->m_data.moduleId;
+    if (bOfThisSession && m_cache.moduleId == strModuleId && m_strSavedModule == strModuleId
+        && m_nEditCount == m_nSavedEditCount)
+        setTemplateModified(false);
+    emit saveTemplatesSucceeded();
 }
 
 void CModuleManager::adoptTemplateId(const QString& strModuleId, const QString& strName, int nId)

@@ -11,10 +11,33 @@
 #include <QJsonDocument>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 // The id of the template whose parameters a request asked for, carried by its client.
 const char kRequestedTemplate[] = "zentroRequestedTemplate";
+// The manager's visit and venue when the request was sent.
+const char kRequestVisit[] = "zentroRequestVisit";
+const char kRequestClub[] = "zentroRequestClub";
+
+// The same groups and rows with the same values.
+bool sameValues(const std::vector<ParamGroup>& a, const std::vector<ParamGroup>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t g = 0; g < a.size(); ++g) {
+        const std::vector<Param>& rowsA = a[g].params;
+        const std::vector<Param>& rowsB = b[g].params;
+        if (rowsA.size() != rowsB.size())
+            return false;
+        for (size_t i = 0; i < rowsA.size(); ++i) {
+            if (rowsA[i].strValue != rowsB[i].strValue)
+                return false;
+        }
+    }
+    return true;
+}
 
 } // namespace
 
@@ -34,6 +57,8 @@ int CModule::loadTemplateParam(int nId)
         return 1;
     QHttpClient* pClient = QHttpClient::create(0, this);
     pClient->setProperty(kRequestedTemplate, nId);
+    pClient->setProperty(kRequestVisit, m_pModuleManager->visit());
+    pClient->setProperty(kRequestClub, m_pModuleManager->clubId());
     connect(pClient, &QHttpClient::downloadCompleted, this, &CModule::onQueryCompleted);
     const QString strUrl = formatGetParamUrl(m_data.moduleId.toUtf8(), nId);
     pClient->get(QUrl::fromEncoded(strUrl.toUtf8()), 0, 0, 10000);
@@ -95,6 +120,45 @@ bool CModule::hasCurrentPage(const Template& tmpl) const
     return !tmpl.groups.empty()
            && (tmpl.strPageContext.isEmpty() || !m_pModuleManager
                || tmpl.strPageContext == m_pModuleManager->pageContext());
+}
+
+void CModule::dropPagesOfEarlierVisits()
+{
+    const ModuleData* pUnstored = unstoredSet();
+    if (pUnstored && m_bUploading)
+        return;
+    for (Template& stored : m_data.templates) {
+        if (stored.groups.empty() || hasCurrentPage(stored))
+            continue;
+        if (pUnstored && stored.nId != 0) {
+            const auto edited = std::find_if(pUnstored->templates.begin(), pUnstored->templates.end(),
+                                             [&stored](const Template& tmpl) { return tmpl.nId == stored.nId; });
+            if (edited != pUnstored->templates.end() && !edited->groups.empty() && holdsUnstoredEdits(*edited))
+                continue;
+        }
+        stored.groups.clear();
+        stored.strPageContext.clear();
+    }
+}
+
+bool CModule::holdsUnstoredEdits(const Template& edited) const
+{
+    if (m_bUploading)
+        return true;
+    const Template& stored = findTemplateById(edited.nId);
+    return edited.nId == 0 || edited.strName != stored.strName || !sameValues(edited.groups, stored.groups);
+}
+
+void CModule::leaveSession()
+{
+    if (m_bUploading)
+        m_bUploadDetached = true;
+    else
+        m_uploadSet = ModuleData();
+    m_bUploadFailed = false;
+    m_data.templates.clear();
+    m_data.curTemplate = 0;
+    m_data.curSubtype = 0;
 }
 
 bool CModule::pageHasEdits(const Template& stored) const
@@ -194,6 +258,12 @@ void CModule::onQueryCompleted(bool bOk, QHttpClient* pHttp)
     // A failed request, or an answer of no use, leaves the template without groups;
     // selecting it asks again.
     const int nId = pHttp->property(kRequestedTemplate).toInt();
+    // An answer asked for in an earlier visit, or for another venue, shows values the cloud
+    // may no longer hold, or those of another venue's template with the same id.
+    if (m_pModuleManager
+        && (pHttp->property(kRequestVisit).toULongLong() != m_pModuleManager->visit()
+            || pHttp->property(kRequestClub).toInt() != m_pModuleManager->clubId()))
+        return;
     if (bOk) {
         QByteArray body;
         onParamReply(pHttp->readAll(body), nId);

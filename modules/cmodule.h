@@ -40,9 +40,21 @@ public:
                              const std::vector<ParamGroup>& stored, const QString& strStoredType,
                              bool bExtended) = 0;
 
-    // Whether the template has a page built for the language and user grade in use (a page
-    // from elsewhere, without a context, counts as one).
+    // Whether the template has a page built for the language, the user grade and the visit
+    // in use (a page from elsewhere, without a context, counts as one).
     bool hasCurrentPage(const Template& tmpl) const;
+    // Drops the stored pages of earlier visits, so that the visit that begins builds them
+    // from the cloud's answers. The pages of a running upload stay, and so do those on
+    // which the edits of a failed upload were made: they are what the edits are told from.
+    void dropPagesOfEarlierVisits();
+    // Whether a template of the unstored set (see unstoredSet) holds edits that the cloud
+    // does not have: every template of a running upload does; of a failed one, those whose
+    // name or values differ from the stored template's.
+    bool holdsUnstoredEdits(const Template& edited) const;
+    // A login began a new session: the stored set is emptied, the edits of a failed upload
+    // are dropped, and a running upload goes on to its venue without belonging to the new
+    // session (its end changes nothing of it).
+    void leaveSession();
 
     // The first stored template with the id, else a process-wide empty template. Id 0 marks
     // a template the cloud does not know yet, so it never matches a stored one.
@@ -74,8 +86,8 @@ protected:
 public:
     // Replaces the stored set's templates with a venue data reply's list. A template whose
     // id the old list had keeps the page loaded for it, when that page was built for the
-    // language and user grade in use or when edits of this module's edited copy or of its
-    // unstored upload were made on it.
+    // language, user grade and visit in use or when edits of this module's edited copy or of
+    // its unstored upload were made on it.
     void loadTemplateList(const QJsonArray& list);
     // The "get_param" request for one template of this module.
     QString formatGetParamUrl(const QByteArray& moduleId, int nId) const;
@@ -138,6 +150,8 @@ private:
     ModuleData m_uploadSet;       // the edited set being uploaded, or whose upload failed
     bool m_bUploading = false;    // a batch is in flight or waits for its turn
     bool m_bUploadFailed = false; // m_uploadSet holds the edits of a failed upload
+    int m_nUploadClub = 0;        // the venue whose data the upload carries: every batch goes there
+    bool m_bUploadDetached = false; // the running upload began in the session before
 };
 
 // Merges a freshly built template into the edited one, group by group: the fresh rows

@@ -152,6 +152,9 @@ bool CModule::saveTemplates(const ModuleData& edited)
 
     m_pendingBatches = batches;
     m_uploadSet = edited;
+    // Every batch goes to the venue the edited set was loaded from, whatever happens meanwhile.
+    m_nUploadClub = m_pModuleManager->clubId();
+    m_bUploadDetached = false;
     m_bUploading = true;
     m_bUploadFailed = false;
     m_bSaveOk = true;
@@ -169,7 +172,7 @@ void CModule::postNextBatch(const QByteArray& moduleId)
     char szUrl[256];
     m_pModuleManager->formatCloudUrl(szUrl, sizeof szUrl,
                                      "deviceconfig.html?method=set_param&module=%s&clubid=%d",
-                                     moduleId.constData(), m_pModuleManager->clubId());
+                                     moduleId.constData(), m_nUploadClub);
 
     // The module deletes its clients once it has read their report: a queued report must
     // never meet a client that already deleted itself.
@@ -181,7 +184,7 @@ void CModule::postNextBatch(const QByteArray& moduleId)
                   kFirstContentType, kFirstTimeoutMs);
 
     CCommitLog log;
-    log.append(CCommitLog::formatEntry(QDateTime::currentDateTime(), m_pModuleManager->clubId(),
+    log.append(CCommitLog::formatEntry(QDateTime::currentDateTime(), m_nUploadClub,
                                        QJsonDocument(loggedCopy(batch)).toJson(QJsonDocument::Indented)));
 }
 
@@ -220,11 +223,12 @@ void CModule::onUploadAnswer(const QByteArray& body)
         const int nId = created.value(QStringLiteral("id")).toInt(0);
         const QString strName = created.value(QStringLiteral("name")).toString();
         // Only a template the cloud did not know yet takes a new id, so that a second save
-        // sends its id instead of creating it again.
+        // sends its id instead of creating it again. An upload of the session before leaves
+        // this session's templates alone.
         for (Template& tmpl : m_uploadSet.templates) {
             if (tmpl.nId == 0 && tmpl.strName == strName) {
                 tmpl.nId = nId;
-                if (m_pModuleManager)
+                if (m_pModuleManager && !m_bUploadDetached)
                     m_pModuleManager->adoptTemplateId(m_data.moduleId, strName, nId);
                 break;
             }
@@ -243,9 +247,27 @@ void CModule::finishUpload(bool bOk)
 {
     m_bUploading = false;
     m_pendingBatches.clear();
-    if (bOk) {
+    const bool bOfThisSession = !m_bUploadDetached;
+    m_bUploadDetached = false;
+    if (!bOfThisSession) {
+        // The stored set is another session's now: the upload's set neither replaces it nor
+        // comes back as edits.
+        m_uploadSet = ModuleData();
+        m_bUploadFailed = false;
+    } else if (bOk) {
         // What the cloud now holds becomes the stored set; until now the stored set stayed
-        // what the cloud had before, so that a failed upload is sent again in full.
+        // what the cloud had before, so that a failed upload is sent again in full. A page
+        // that this visit loaded meanwhile for a template the upload carried without one
+        // stays: the upload changed nothing of that template's values.
+        for (Template& uploaded : m_uploadSet.templates) {
+            if (!uploaded.groups.empty() || uploaded.nId == 0)
+                continue;
+            const Template& stored = findTemplateById(uploaded.nId);
+            if (!stored.groups.empty() && hasCurrentPage(stored)) {
+                uploaded.groups = stored.groups;
+                uploaded.strPageContext = stored.strPageContext;
+            }
+        }
         m_data = m_uploadSet;
         m_uploadSet = ModuleData();
         m_bUploadFailed = false;
@@ -253,12 +275,12 @@ void CModule::finishUpload(bool bOk)
         m_bUploadFailed = true;
     }
     if (m_pModuleManager)
-        m_pModuleManager->onUploadFinished(this, bOk);
+        m_pModuleManager->onUploadFinished(this, bOk, m_nUploadClub, bOfThisSession);
 }
 
 const ModuleData* CModule::unstoredSet() const
 {
-    return m_bUploading || m_bUploadFailed ? &m_uploadSet : nullptr;
+    return (m_bUploading && !m_bUploadDetached) || m_bUploadFailed ? &m_uploadSet : nullptr;
 }
 
 void CModule::discardUnstoredSet()

@@ -16,7 +16,7 @@ struct Template
     bool bReadOnly = false;
     QString strType;    // a set-top box's model string
     std::vector<ParamGroup> groups; // empty until the template's parameters are loaded
-    // The language and user grade the page was built for (CModuleManager::pageContext);
+    // The language, user grade and visit the page was built for (CModuleManager::pageContext);
     // empty for a page from elsewhere, which counts as built for any.
     QString strPageContext;
 

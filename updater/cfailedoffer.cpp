@@ -1,18 +1,35 @@
 #include "cfailedoffer.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
+
+// The record changes before the files it speaks of: it is on the disk first.
+void syncFolder(const QString& dir)
+{
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Large enough for the names of every file of any archive the Updater would unpack.
+constexpr qint64 kMaxRecordSize = 64 * 1024 * 1024;
 
 QJsonObject readObject(const QString& strPath)
 {
     QFile file(strPath);
     if (!file.open(QIODevice::ReadOnly))
         return QJsonObject();
-    return QJsonDocument::fromJson(file.read(65536)).object();
+    return QJsonDocument::fromJson(file.read(kMaxRecordSize)).object();
 }
 
 } // namespace
@@ -34,21 +51,36 @@ QString CFailedOffer::reason(const QString& dir)
     return readObject(path(dir)).value(QLatin1String("reason")).toString();
 }
 
-bool CFailedOffer::record(const QString& dir, quint32 nVersion, quint32 nHash, const QString& strReason)
+QStringList CFailedOffer::namedFiles(const QString& dir)
+{
+    QStringList names;
+    for (const QJsonValue& value : readObject(path(dir)).value(QLatin1String("naming")).toArray())
+        names << value.toString();
+    return names;
+}
+
+bool CFailedOffer::record(const QString& dir, quint32 nVersion, quint32 nHash, const QString& strReason,
+                          const QStringList& namedFiles)
 {
     QJsonObject obj;
     obj.insert(QLatin1String("version"), QString::number(nVersion));
     obj.insert(QLatin1String("hash"), QString::number(nHash));
     obj.insert(QLatin1String("reason"), strReason);
+    if (!namedFiles.isEmpty())
+        obj.insert(QLatin1String("naming"), QJsonArray::fromStringList(namedFiles));
     QSaveFile file(path(dir));
     // Unbuffered, so that a full disk fails the write instead of leaving a cut record.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     const QByteArray text = QJsonDocument(obj).toJson(QJsonDocument::Indented);
-    return file.write(text) == text.size() && file.commit();
+    if (file.write(text) != text.size() || !file.commit())
+        return false;
+    syncFolder(dir);
+    return true;
 }
 
 void CFailedOffer::clear(const QString& dir)
 {
-    QFile::remove(path(dir));
+    if (QFile::remove(path(dir)))
+        syncFolder(dir);
 }

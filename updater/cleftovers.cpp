@@ -1,5 +1,6 @@
 #include "cleftovers.h"
 
+#include "cfailedoffer.h"
 #include "filereplacer.h"
 
 #include <QDir>
@@ -22,7 +23,7 @@ const QRegularExpression& hiddenTemporary()
 const QRegularExpression& rewriteTemporary()
 {
     static const QRegularExpression s_pattern(
-        QStringLiteral("^(Update\\.conf|unpackFailed\\.conf|Updatalog\\.txt)\\.[A-Za-z0-9]{6}$"));
+        QStringLiteral("^(Update\\.conf|unpackFailed\\.conf|lastUpdate\\.conf|Updatalog\\.txt)\\.[A-Za-z0-9]{6}$"));
     return s_pattern;
 }
 
@@ -30,7 +31,14 @@ const QRegularExpression& rewriteTemporary()
 
 bool CLeftovers::isLeftover(const QString& dir, const QString& strName)
 {
+    return isLeftover(dir, strName, CFailedOffer::namedFiles(dir));
+}
+
+bool CLeftovers::isLeftover(const QString& dir, const QString& strName, const QStringList& named)
+{
     if (strName == QLatin1String("update.zip") || rewriteTemporary().match(strName).hasMatch())
+        return true;
+    if (strName.endsWith(QLatin1String(FileReplacer::kNewSuffix)) && named.contains(strName))
         return true;
     const QRegularExpressionMatch match = hiddenTemporary().match(strName);
     if (!match.hasMatch())
@@ -46,10 +54,11 @@ bool CLeftovers::isLeftover(const QString& dir, const QString& strName)
 QStringList CLeftovers::removeIn(const QString& dir)
 {
     QStringList removed;
+    const QStringList named = CFailedOffer::namedFiles(dir);
     const QStringList names = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString& strName : names) {
         const QString strPath = dir + QLatin1Char('/') + strName;
-        if (QFileInfo(strPath).isSymLink() || !isLeftover(dir, strName))
+        if (QFileInfo(strPath).isSymLink() || !isLeftover(dir, strName, named))
             continue;
         if (::unlink(QFile::encodeName(strPath).constData()) == 0 || errno == ENOENT)
             removed << strName;

@@ -12,9 +12,11 @@
 // - ".X.XXXXXX" beside a waiting "X-new", the backup copy of a killed replacement not yet
 //   given its ".pending" name (the Updater's own executable excepted: the main program
 //   replaces that one, with the same kind of name);
-// - "Update.conf.XXXXXX", "unpackFailed.conf.XXXXXX" and "Updatalog.txt.XXXXXX", the
-//   Updater's own files cut short while being rewritten where the file system cannot hold
-//   them unnamed.
+// - "X-new" files that an unpacking had named when its run ended before it could name the
+//   rest (unpackFailed.conf lists them): a part of a set is never swapped in;
+// - "Update.conf.XXXXXX", "unpackFailed.conf.XXXXXX", "lastUpdate.conf.XXXXXX" and
+//   "Updatalog.txt.XXXXXX", the Updater's own files cut short while being rewritten where
+//   the file system cannot hold them unnamed.
 // XXXXXX is the six letters or digits of a temporary file's name. Files whose replacement
 // was cut short between two of its steps are not leftovers: the replacement finishes them.
 class CLeftovers
@@ -24,6 +26,10 @@ public:
     static QStringList removeIn(const QString& dir);
     // Whether strName, a plain file of dir, is such a leftover.
     static bool isLeftover(const QString& dir, const QString& strName);
+
+private:
+    // The same, with the files that an unfinished unpacking was naming already read.
+    static bool isLeftover(const QString& dir, const QString& strName, const QStringList& named);
 };
 
 #endif

@@ -1,13 +1,17 @@
 #include "filereplacer.h"
 
+#include "clastupdate.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,6 +101,29 @@ QString copyToTemporary(const QString& source, const QString& folder, const QStr
     return path;
 }
 
+// Replaces target by a complete copy of source in one step: the copy is written beside
+// target under a temporary name (onCopied runs then) and renamed over it.
+bool installCopy(const QString& source, const QString& target, const std::function<void()>& onCopied)
+{
+    int nMode = modeOf(source);
+    if (nMode < 0 || !QFileInfo(source).isFile())
+        return false;
+    const int nTargetMode = modeOf(target);
+    if (nTargetMode >= 0)
+        nMode |= nTargetMode & 0111;
+    const QString folder = parentOf(target);
+    const QString temporary = copyToTemporary(source, folder, nameOf(target), nMode);
+    if (temporary.isEmpty())
+        return false;
+    onCopied();
+    if (!renameOver(temporary, target)) {
+        removeFile(temporary);
+        return false;
+    }
+    syncFolder(folder);
+    return true;
+}
+
 bool sameContent(const QString& first, const QString& second)
 {
     QFile a(first), b(second);
@@ -152,22 +179,12 @@ bool FileReplacer::hasPendingUpdate(const QString& dir)
 
 bool FileReplacer::installFile(const QString& source, const QString& target)
 {
-    int nMode = modeOf(source);
-    if (nMode < 0 || !QFileInfo(source).isFile())
-        return false;
-    const int nTargetMode = modeOf(target);
-    if (nTargetMode >= 0)
-        nMode |= nTargetMode & 0111;
-    const QString folder = parentOf(target);
-    const QString temporary = copyToTemporary(source, folder, nameOf(target), nMode);
-    if (temporary.isEmpty())
-        return false;
-    if (!renameOver(temporary, target)) {
-        removeFile(temporary);
-        return false;
-    }
-    syncFolder(folder);
-    return true;
+    return installCopy(source, target, [] {});
+}
+
+bool FileReplacer::installStep(const QString& source, const QString& target, const QString& strName)
+{
+    return installCopy(source, target, [this, &strName] { stepDone(Step::CopyWritten, strName); });
 }
 
 bool FileReplacer::swapFileContents(const QString& first, const QString& second)
@@ -284,7 +301,7 @@ bool FileReplacer::undoReplacement(const QString& dir, const QString& parent, co
         removeFile(strPending);
     } else if (!renameOver(strPending, strInstalled)) {
         // Another file system: a copy, then the pending backup goes.
-        if (errno != EXDEV || !installFile(strPending, strInstalled))
+        if (errno != EXDEV || !installStep(strPending, strInstalled, strName))
             return false;
         removeFile(strPending);
     }
@@ -359,7 +376,7 @@ bool FileReplacer::replaceOne(const QString& dir, const QString& parent, const Q
     stepDone(Step::BackupWritten, strName);
 
     // 2. X receives the new content in one step.
-    if (!installFile(strNew, strInstalled)) {
+    if (!installStep(strNew, strInstalled, strName)) {
         removeFile(strPending);
         return false;
     }
@@ -383,17 +400,167 @@ bool FileReplacer::completeReplacement(const QString& dir, const QString& parent
 bool FileReplacer::replaceNewFiles(const QString& dir, QStringList* pFailed)
 {
     const QString parent = parentOf(dir);
-    finishInterrupted(dir);
     QStringList names;
+    CLastUpdate record = CLastUpdate::read(dir);
+    if (record.state == CLastUpdate::State::RollingBack) {
+        // Its backups are the rollback's to put back, and its plan names the files waiting
+        // now: a replacement would take half-restored files for the installed version.
+        listNewFiles(dir, names);
+        for (const QString& strEntry : qAsConst(names)) {
+            const QString strName = stem(strEntry, kNewSuffix);
+            if (strName != QLatin1String(kUpdaterImage) && pFailed)
+                pFailed->append(strName);
+        }
+        return !names.isEmpty();
+    }
+
+    finishInterrupted(dir);
     listNewFiles(dir, names);
+    QStringList waiting;
     for (const QString& strEntry : qAsConst(names)) {
         const QString strName = stem(strEntry, kNewSuffix);
-        if (strName == QLatin1String(kUpdaterImage))
-            continue;
-        if (!replaceOne(dir, parent, strName) && pFailed)
-            pFailed->append(strName);
+        if (strName != QLatin1String(kUpdaterImage))
+            waiting << strName;
     }
+    if (!waiting.isEmpty()) {
+        // The files of this update; an update cut short is finished first, its own files kept
+        // with the backups it made.
+        QStringList files = record.state == CLastUpdate::State::Replacing ? record.files : QStringList();
+        for (const QString& strName : qAsConst(waiting)) {
+            if (!files.contains(strName))
+                files << strName;
+        }
+        if (record.state != CLastUpdate::State::Replacing || files != record.files) {
+            record.state = CLastUpdate::State::Replacing;
+            record.files = files;
+            record.discard.clear();
+            record.failed.clear();
+            if (!record.write(dir)) {
+                // Without the record a rollback could not tell this update's backups from
+                // those of the one before: nothing is replaced.
+                if (pFailed)
+                    pFailed->append(waiting);
+                return true;
+            }
+            stepDone(Step::UpdateRecorded, QLatin1String(CLastUpdate::kFileName));
+        }
+        retireBackups(dir, files);
+        removeTemporaries(parent, files);
+        QStringList failed;
+        for (const QString& strName : qAsConst(waiting)) {
+            if (!replaceOne(dir, parent, strName))
+                failed << strName;
+        }
+        if (pFailed)
+            pFailed->append(failed);
+        // Every waiting file was tried: what failed does not hold back the next update (a run
+        // killed before this point leaves the update unfinished, to be resumed first).
+        if (failed != record.failed) {
+            record.failed = failed;
+            if (record.write(dir))
+                stepDone(Step::UpdateRecorded, QLatin1String(CLastUpdate::kFileName));
+        }
+    }
+    recordCompletion(dir, false);
     return !names.isEmpty();
+}
+
+namespace {
+
+// Whether the file strName of the update still waits in dir: its X-new, or a backup of a
+// replacement that has not ended.
+bool isWaiting(const QString& dir, const QString& strName)
+{
+    const QString base = dir + QLatin1Char('/') + strName;
+    return exists(base + QLatin1String(FileReplacer::kNewSuffix))
+        || exists(base + QLatin1String(FileReplacer::kOldSuffix) + QLatin1String(FileReplacer::kPendingSuffix))
+        || exists(base + QLatin1String(FileReplacer::kAddedSuffix) + QLatin1String(FileReplacer::kPendingSuffix));
+}
+
+bool hasPendingBackup(const QString& dir, const QString& strName)
+{
+    const QString base = dir + QLatin1Char('/') + strName;
+    return exists(base + QLatin1String(FileReplacer::kOldSuffix) + QLatin1String(FileReplacer::kPendingSuffix))
+        || exists(base + QLatin1String(FileReplacer::kAddedSuffix) + QLatin1String(FileReplacer::kPendingSuffix));
+}
+
+// The names X of dir's plain files (no links) ending in pszSuffix, sorted by name.
+QStringList stemsWithSuffix(const QString& dir, const char* pszSuffix)
+{
+    QStringList names = QDir(dir).entryList({QStringLiteral("*") + QLatin1String(pszSuffix)},
+                                            QDir::Files | QDir::NoSymLinks, QDir::Name);
+    for (QString& strName : names)
+        strName = stem(strName, pszSuffix);
+    return names;
+}
+
+} // namespace
+
+bool FileReplacer::isUpdateUnfinished(const QString& dir)
+{
+    const CLastUpdate record = CLastUpdate::read(dir);
+    if (record.state != CLastUpdate::State::Replacing)
+        return false;
+    for (const QString& strName : record.files) {
+        if (isWaiting(dir, strName) && !record.failed.contains(strName))
+            return true;
+    }
+    return false;
+}
+
+bool FileReplacer::isRollbackUnfinished(const QString& dir)
+{
+    return CLastUpdate::read(dir).state == CLastUpdate::State::RollingBack;
+}
+
+void FileReplacer::settleLastUpdate(const QString& dir)
+{
+    recordCompletion(dir, true);
+}
+
+void FileReplacer::recordCompletion(const QString& dir, bool bFailedToo)
+{
+    CLastUpdate record = CLastUpdate::read(dir);
+    if (record.state != CLastUpdate::State::Replacing)
+        return;
+    // With bFailedToo, the update is as complete as it gets once every file is in place or
+    // has failed in a run that tried them all; one that failed is not the update's any more
+    // (its backup is an earlier update's), and its file waits to join the next update.
+    QStringList files;
+    for (const QString& strName : qAsConst(record.files)) {
+        if (!isWaiting(dir, strName))
+            files << strName;
+        else if (!bFailedToo || !record.failed.contains(strName))
+            return;
+    }
+    record.state = CLastUpdate::State::Replaced;
+    record.files = files;
+    record.failed.clear();
+    if (record.write(dir))
+        stepDone(Step::UpdateCompleted, QLatin1String(CLastUpdate::kFileName));
+}
+
+void FileReplacer::retireBackups(const QString& dir, const QStringList& keep)
+{
+    for (const char* pszSuffix : {kOldSuffix, kAddedSuffix}) {
+        for (const QString& strName : stemsWithSuffix(dir, pszSuffix)) {
+            if (!keep.contains(strName))
+                removeStep(dir + QLatin1Char('/') + strName + QLatin1String(pszSuffix), dir, Step::BackupRetired, strName);
+        }
+    }
+}
+
+void FileReplacer::removeTemporaries(const QString& parent, const QStringList& names)
+{
+    // The name a copy beside X has until it is renamed over X (copyToTemporary).
+    static const QRegularExpression s_temporary(QStringLiteral("^\\.(.+)\\.[A-Za-z0-9]{6}$"));
+    const QStringList hidden = QDir(parent).entryList({QStringLiteral(".*")},
+                                                      QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name);
+    for (const QString& strFile : hidden) {
+        const QRegularExpressionMatch match = s_temporary.match(strFile);
+        if (match.hasMatch() && names.contains(match.captured(1)))
+            removeStep(parent + QLatin1Char('/') + strFile, parent, Step::TemporaryRemoved, match.captured(1));
+    }
 }
 
 bool FileReplacer::restoreOld(const QString& dir, const QString& parent, const QString& strName)
@@ -417,7 +584,7 @@ bool FileReplacer::restoreOld(const QString& dir, const QString& parent, const Q
         return false;
     // Another file system: X receives a complete copy first, and X-old goes only then; a run
     // cut short in between finds X-old again and puts the same content back once more.
-    if (!installFile(strOld, strInstalled))
+    if (!installStep(strOld, strInstalled, strName))
         return false;
     stepDone(Step::Restored, strName);
     return removeStep(strOld, dir, Step::OldRemoved, strName);
@@ -427,24 +594,86 @@ bool FileReplacer::rollbackOldFiles(const QString& dir, QStringList* pFailed)
 {
     const QString parent = parentOf(dir);
     finishInterrupted(dir);
-    QStringList oldNames;
-    listOldFiles(dir, oldNames);
-    for (const QString& strEntry : qAsConst(oldNames)) {
-        const QString strName = stem(strEntry, kOldSuffix);
-        if (!restoreOld(dir, parent, strName) && pFailed)
+
+    // The plan is recorded before anything is undone: a run cut short is finished by the
+    // next one exactly as planned, and the Updater leaves the files alone meanwhile.
+    CLastUpdate record = CLastUpdate::read(dir);
+    if (record.state != CLastUpdate::State::RollingBack) {
+        CLastUpdate plan;
+        plan.state = CLastUpdate::State::RollingBack;
+        if (record.state == CLastUpdate::State::None) {
+            // Backups of an Updater that kept no record: all of them are the last update's.
+            plan.files = stemsWithSuffix(dir, kOldSuffix);
+            for (const QString& strName : stemsWithSuffix(dir, kAddedSuffix)) {
+                if (!plan.files.contains(strName))
+                    plan.files << strName;
+            }
+        } else {
+            // Of an update cut short, a file still waiting was never replaced: it stays as it
+            // is, and its update goes, so that no later run swaps in a part of it.
+            for (const QString& strName : qAsConst(record.files)) {
+                const bool bWaiting = record.state == CLastUpdate::State::Replacing
+                    && exists(dir + QLatin1Char('/') + strName + QLatin1String(kNewSuffix));
+                (bWaiting ? plan.discard : plan.files) << strName;
+            }
+        }
+        if (plan.files.isEmpty() && plan.discard.isEmpty()) {
+            if (record.state != CLastUpdate::State::None)
+                CLastUpdate::remove(dir);
+            return false;
+        }
+        if (!plan.write(dir)) {
+            if (pFailed)
+                pFailed->append(plan.files + plan.discard);
+            return true;
+        }
+        stepDone(Step::RollbackRecorded, QLatin1String(CLastUpdate::kFileName));
+        record = plan;
+    }
+
+    // What the update did not make is not its to undo: backups of updates before it, and the
+    // backups of files it never replaced.
+    bool bComplete = true;
+    retireBackups(dir, record.files);
+    for (const QString& strName : qAsConst(record.discard)) {
+        const QString strNew = dir + QLatin1Char('/') + strName + QLatin1String(kNewSuffix);
+        if (exists(strNew) && !removeStep(strNew, dir, Step::NewDiscarded, strName)) {
+            bComplete = false;
+            if (pFailed)
+                pFailed->append(strName);
+        }
+    }
+    removeTemporaries(parent, record.files + record.discard);
+
+    for (const QString& strName : qAsConst(record.files)) {
+        if (hasPendingBackup(dir, strName)) {
+            // A replacement that could neither be completed nor undone: its backup is not
+            // yet the one to put back. The next run tries again.
+            bComplete = false;
+            if (pFailed)
+                pFailed->append(strName);
+            continue;
+        }
+        if (exists(dir + QLatin1Char('/') + strName + QLatin1String(kOldSuffix)) && !restoreOld(dir, parent, strName)
+            && pFailed)
             pFailed->append(strName);
     }
 
-    // Files the last replacement created: the state before it had none. X goes before
-    // X-added, so a run cut short in between removes what is left the next time.
-    const QStringList added = QDir(dir).entryList({QStringLiteral("*") + QLatin1String(kAddedSuffix)},
-                                                  QDir::Files | QDir::NoSymLinks, QDir::Name);
-    for (const QString& strEntry : added) {
-        const QString strName = stem(strEntry, kAddedSuffix);
+    // Files the update created: the state before it had none. X goes before X-added, so a run
+    // cut short in between removes what is left the next time.
+    for (const QString& strName : qAsConst(record.files)) {
+        const QString strAdded = dir + QLatin1Char('/') + strName + QLatin1String(kAddedSuffix);
+        if (!QFileInfo(strAdded).isFile() || QFileInfo(strAdded).isSymLink() || hasPendingBackup(dir, strName))
+            continue;
         const bool bRemoved = removeStep(parent + QLatin1Char('/') + strName, parent, Step::AddedRemoved, strName)
-            && removeStep(dir + QLatin1Char('/') + strEntry, dir, Step::AddedNoteRemoved, strName);
+            && removeStep(strAdded, dir, Step::AddedNoteRemoved, strName);
         if (!bRemoved && pFailed)
             pFailed->append(strName);
     }
-    return !oldNames.isEmpty() || !added.isEmpty();
+
+    // Files that could not be put back are named, their backups kept for another try; the
+    // rollback itself has ended, and the Updater may go on.
+    if (bComplete && CLastUpdate::remove(dir))
+        stepDone(Step::RollbackCompleted, QLatin1String(CLastUpdate::kFileName));
+    return true;
 }

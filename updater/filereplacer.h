@@ -17,6 +17,10 @@
 // "-new" name only ever holds new content. The Updater and Quillane change files through this
 // class only while they hold the installation's lock (CInstallationLock), so neither ever
 // takes the other's work in progress for a leftover.
+//
+// One update at a time: the record of the last update (CLastUpdate) names its files before
+// the first of them is replaced, and only those files keep backups; a rollback undoes that
+// update and nothing else, and while one is unfinished nothing is replaced.
 class FileReplacer
 {
 public:
@@ -36,6 +40,15 @@ public:
         OldRemoved,        // X-old is gone (a copy was put back: another file system)
         AddedRemoved,      // X, which the last replacement created, is gone
         AddedNoteRemoved,  // X-added is gone
+        // Steps of both that tie the backups to one update.
+        CopyWritten,       // a complete copy waits beside X under a temporary name
+        UpdateRecorded,    // the record names the files of the update being replaced
+        BackupRetired,     // an X-old or X-added that is not the last update's is gone
+        TemporaryRemoved,  // a copy that a killed run left beside X is gone
+        UpdateCompleted,   // the record says every file of the update is in place
+        RollbackRecorded,  // the record holds the plan of the rollback under way
+        NewDiscarded,      // X-new of the update being undone is gone
+        RollbackCompleted, // the record is gone: the rollback is complete
     };
 
     static constexpr const char* kNewSuffix = "-new";
@@ -55,6 +68,11 @@ public:
     static bool hasNewFiles(const QString& dir);
     // True when dir holds a "-new" file other than the Updater's own executable.
     static bool hasPendingUpdate(const QString& dir);
+    // True when the replacement of the last update was cut short and some of its files still
+    // wait: the next replacement finishes that update before another one is taken up.
+    static bool isUpdateUnfinished(const QString& dir);
+    // True when a rollback was cut short: nothing is replaced until Quillane has finished it.
+    static bool isRollbackUnfinished(const QString& dir);
 
     // Exchanges the contents (with their permission bits) of two files, or copies first to
     // second when only first exists. Both files keep their content when anything fails. On a
@@ -68,15 +86,27 @@ public:
     static bool installFile(const QString& source, const QString& target);
 
     // Replaces every waiting file X-new of dir (the Updater folder) into dir's parent folder,
-    // keeping the installed content as X-old. The Updater's own executable is skipped. A file
-    // whose replacement fails stays waiting, and its X-old stays as it was. Returns whether
-    // dir held any "-new" file; pFailed receives the names X that could not be replaced.
+    // keeping the installed content as X-old. The Updater's own executable is skipped. First
+    // the record of the update names its files (together with those of an update cut short,
+    // which this one finishes), and the backups of earlier updates go. A file whose
+    // replacement fails stays waiting, and its X-old stays as it was. While a rollback is
+    // unfinished nothing is replaced. Returns whether dir held any "-new" file; pFailed
+    // receives the names X that could not be replaced.
     bool replaceNewFiles(const QString& dir, QStringList* pFailed = nullptr);
-    // Puts every X-old of dir back as X of dir's parent (the X-old is gone then); removes each
-    // X that an X-added says the last replacement created, then the X-added. A run cut short
-    // at any point and run again ends as an uninterrupted one. Returns whether dir held any
-    // such file; pFailed receives the names X that could not be restored.
+    // Undoes the last update: puts X-old back as X of dir's parent (the X-old is gone then)
+    // and removes each X that an X-added says the update created, then the X-added, for the
+    // files the record of the last update names; of an update cut short, only the files it
+    // replaced, its files still waiting are removed. Without a record (an Updater that kept
+    // none), every X-old and X-added is undone. The plan is recorded before the first step,
+    // so a run cut short at any point and run again ends as an uninterrupted one. Returns
+    // whether there was anything to undo; pFailed receives the names X that could not be
+    // restored.
     bool rollbackOldFiles(const QString& dir, QStringList* pFailed = nullptr);
+    // Called before another update is unpacked. When the record says the last update's
+    // replacement is under way but none of its files waits any more (the run ended before it
+    // could say so), or only files that a complete run could not replace, records it as
+    // complete, without those files.
+    void settleLastUpdate(const QString& dir);
     // Completes or undoes replacements that a killed process left between two steps.
     void finishInterrupted(const QString& dir);
 
@@ -101,6 +131,15 @@ private:
     bool restoreOld(const QString& dir, const QString& parent, const QString& strName);
     // One step that removes path: folder, which held it, is synced and the step reported.
     bool removeStep(const QString& path, const QString& folder, Step step, const QString& strName);
+    // installFile, with the copy reported as a step of its own before it is renamed over X.
+    bool installStep(const QString& source, const QString& target, const QString& strName);
+    // Records the update as complete when none of its files waits, or (bFailedToo) only
+    // files that failed in a run that tried them all.
+    void recordCompletion(const QString& dir, bool bFailedToo);
+    // Removes the X-old and X-added files of dir whose X is not one of keep.
+    void retireBackups(const QString& dir, const QStringList& keep);
+    // Removes the copies that a killed run left beside the files names of parent.
+    void removeTemporaries(const QString& parent, const QStringList& names);
 };
 
 #endif

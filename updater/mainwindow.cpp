@@ -19,6 +19,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
@@ -37,6 +38,10 @@ const char* const kAnswerTooLarge = "answerTooLarge";
 const char* const kAnswerBody = "answerBody";
 // What the network layer may hold of the check answer before it is taken out.
 constexpr qint64 kAnswerBufferSize = 65536;
+
+const char* const kUnpackUnfinished = "the unpacking did not complete";
+const char* const kRollbackUnfinished = "a rollback by Quillane is unfinished";
+const char* const kLeftWaiting = "not replaced, still waiting";
 
 } // namespace
 
@@ -98,6 +103,9 @@ MainWindow::~MainWindow()
     delete m_pDownloadReply;
     // The last entries of the run are written before the process ends.
     m_log.stop();
+    // An unpacking that the end of the run overtook still names its files: the installation
+    // stays locked until it has ended (the application object would wait for it anyway).
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 void MainWindow::setProgress(qlonglong nProgress)
@@ -228,6 +236,19 @@ void MainWindow::onReplyFinished(QNetworkReply* reply)
 
 bool MainWindow::takeUpOffer()
 {
+    // One update at a time: the files of an update cut short, or of one being rolled back,
+    // are not mixed with those of the next.
+    QString strBusy;
+    if (FileReplacer::isRollbackUnfinished(m_strAppDir))
+        strBusy = QLatin1String(kRollbackUnfinished);
+    else if (FileReplacer::isUpdateUnfinished(m_strAppDir))
+        strBusy = QStringLiteral("the update before is not completely installed");
+    if (!strBusy.isEmpty()) {
+        const QString strWhy = QStringLiteral("version %1 is not downloaded now: %2").arg(m_update.version).arg(strBusy);
+        m_log.appendLog(now(), strWhy);
+        qDebug().noquote() << strWhy;
+        return false;
+    }
     if (!CFailedOffer::matches(m_strAppDir, m_update.version, m_update.hash))
         return true;
     const QString strWhy = QStringLiteral("version %1 (archive %2) is not downloaded again: its archive "
@@ -403,15 +424,31 @@ void MainWindow::endNetwork()
 void MainWindow::unpackUpdate()
 {
     const QString strZip = archivePath();
+    // Quillane neither rolls back while files are unpacked nor leaves a rollback half done
+    // under new waiting files: the offer is taken up again by a later run.
+    if (!takeInstallation(QStringLiteral("not unpacked, the offer is taken up again later"))) {
+        QFile::remove(strZip);
+        finishUpdate(m_config.silent == 0);
+        return;
+    }
+    // An update whose run ended before it could record its completion is complete: the new
+    // waiting files are not taken for its own.
+    m_pFileReplacer->settleLastUpdate(m_strAppDir);
     m_log.appendLog(now(), QStringLiteral("dir1:") + strZip + QStringLiteral("\ndir2:") + m_strAppDir);
     // The offer counts as failed until the unpacking completes: a run that dies while it
     // unpacks (killed, out of memory, power lost) must not make every later start fetch the
-    // same archive and die again.
-    if (!CFailedOffer::record(m_strAppDir, m_update.version, m_update.hash,
-                              QStringLiteral("the unpacking did not complete")))
+    // same archive and die again. Before the files are named, the record says which: a run
+    // that dies while naming them leaves a part of the set that the next run removes.
+    if (!CFailedOffer::record(m_strAppDir, m_update.version, m_update.hash, QLatin1String(kUnpackUnfinished)))
         logError(QStringLiteral("cannot record the offer before unpacking it"));
-    ZipResponse* pResponse = Zip::decompressionAsync(strZip, m_strAppDir);
+    const QString strDir = m_strAppDir;
+    const quint32 nVersion = m_update.version;
+    const quint32 nHash = m_update.hash;
+    ZipResponse* pResponse = Zip::decompressionAsync(strZip, m_strAppDir, [strDir, nVersion, nHash](const QStringList& names) {
+        return CFailedOffer::record(strDir, nVersion, nHash, QLatin1String(kUnpackUnfinished), names);
+    });
     connect(pResponse, &ZipResponse::finished, this, [this, pResponse](bool bSuccess) {
+        m_installation.unlock();
         if (!bSuccess) {
             // The same archive would fail again: that offer is not taken up again.
             const QString strWhy = QStringLiteral("unpack failed: ") + pResponse->errorString();
@@ -426,10 +463,12 @@ void MainWindow::unpackUpdate()
 
 void MainWindow::onCloseUpdateChanged(bool bSuccess)
 {
-    // Only a complete extraction makes the new version the installed one.
+    // Only a complete extraction makes the new version the installed one. The record of the
+    // unpacking goes first: a run ended in between takes the offer up again, whereas the
+    // record kept beside the new version would have the complete set removed.
     if (bSuccess) {
-        recordNewVersion();
         CFailedOffer::clear(m_strAppDir);
+        recordNewVersion();
     }
     m_log.appendLog(now(), QStringLiteral("================") + m_update.name);
     if (m_update.name == QLatin1String(kSameRunProgram) && FileReplacer::hasPendingUpdate(m_strAppDir)) {
@@ -439,11 +478,19 @@ void MainWindow::onCloseUpdateChanged(bool bSuccess)
     finishUpdate(m_config.silent == 0);
 }
 
-bool MainWindow::takeInstallation()
+bool MainWindow::takeInstallation(const QString& strLeft)
 {
-    if (m_installation.tryLock(m_strAppDir))
+    QString strWhy;
+    if (!m_installation.tryLock(m_strAppDir)) {
+        strWhy = QStringLiteral("the installation is in use by Quillane: ");
+    } else if (FileReplacer::isRollbackUnfinished(m_strAppDir)) {
+        // Its backups are still to be put back: the next Quillane run finishes it first.
+        m_installation.unlock();
+        strWhy = QLatin1String(kRollbackUnfinished) + QStringLiteral(": ");
+    } else {
         return true;
-    const QString strWhy = QStringLiteral("the installation is in use by Quillane: not replaced, still waiting");
+    }
+    strWhy += strLeft;
     m_log.appendLog(now(), strWhy);
     qDebug().noquote() << strWhy;
     return false;
@@ -452,7 +499,7 @@ bool MainWindow::takeInstallation()
 void MainWindow::stopAndReplace()
 {
     // A rollback may be under way: the program is not even ended then.
-    if (!takeInstallation()) {
+    if (!takeInstallation(QLatin1String(kLeftWaiting))) {
         finishUpdate(false);
         return;
     }
@@ -466,7 +513,7 @@ void MainWindow::scheduleReplace()
 {
     const quint32 nDelayMs = qBound<quint32>(200, m_config.startTime, INT_MAX);
     QTimer::singleShot(int(nDelayMs), this, [this] {
-        if (!takeInstallation()) {
+        if (!takeInstallation(QLatin1String(kLeftWaiting))) {
             finishUpdate(true);
             return;
         }

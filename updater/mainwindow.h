@@ -84,10 +84,11 @@ private:
     // Ends the updated program, then schedules the replacement of its files; neither while
     // Quillane is open.
     void stopAndReplace();
-    // Takes the installation's files for the replacement; false (logged) while Quillane has them.
-    bool takeInstallation();
+    // Takes the installation's files; false (logged, with strLeft saying what is left undone)
+    // while Quillane has them or has left a rollback unfinished.
+    bool takeInstallation(const QString& strLeft);
     // Whether the offered update is to be downloaded now; not when its archive failed to
-    // unpack before (logged).
+    // unpack before, nor while an update or a rollback is unfinished (logged).
     bool takeUpOffer();
 
     // Refuses an answer whose announced or received size passes kMaxAnswerSize.
@@ -126,8 +127,8 @@ private:
     bool m_bAppAgreed = false;   // the main program agreed and quit: it must run again
     bool m_bRestartPending = true;
     bool m_bProgramEnded = false; // the replacement ended the updated program
-    // Held from before the updated program is ended until its files are replaced; while
-    // Quillane holds it, the waiting files stay as they are.
+    // Held while the archive is unpacked, and from before the updated program is ended until
+    // its files are replaced; while Quillane holds it, the waiting files stay as they are.
     CInstallationLock m_installation;
 };
 

@@ -162,13 +162,15 @@ bool isPlausibleSize(const zip_stat_t& stat)
 class Extraction
 {
 public:
-    Extraction(const QString& zip, std::vector<FileJob> jobs, int nTotal, ZipResponse* pResponse)
+    Extraction(const QString& zip, std::vector<FileJob> jobs, int nTotal, ZipResponse* pResponse,
+               const Zip::NamingHook& beforeNaming)
         : m_zip(zip)
         , m_jobs(std::move(jobs))
         , m_vecTemporary(m_jobs.size())
         , m_vecEntryDone(std::size_t(nTotal), true)
         , m_nTotal(nTotal)
         , m_pResponse(pResponse)
+        , m_beforeNaming(beforeNaming)
     {
         for (const FileJob& job : m_jobs)
             m_vecEntryDone[std::size_t(job.nIndex)] = false;
@@ -193,6 +195,13 @@ public:
         workers.waitForDone();
         if (!m_strError.isEmpty())
             return m_strError;
+        if (m_beforeNaming && !m_jobs.empty()) {
+            QStringList names;
+            for (const FileJob& job : m_jobs)
+                names << job.strTarget.mid(job.strTarget.lastIndexOf(QLatin1Char('/')) + 1);
+            if (!m_beforeNaming(names))
+                return QStringLiteral("cannot record the files before giving them their names");
+        }
         return commit() ? QString() : QStringLiteral("cannot give the files their names");
     }
 
@@ -351,6 +360,7 @@ private:
     int m_nReported = 0;
     const int m_nTotal;
     ZipResponse* const m_pResponse;
+    const Zip::NamingHook m_beforeNaming;
     QString m_strError;
 };
 
@@ -384,7 +394,7 @@ bool Zip::isSafeEntryName(const QByteArray& name, bool bFolder)
     return !name.startsWith('.');
 }
 
-QString Zip::decompress(const QString& zip, const QString& dir, ZipResponse* pResponse)
+QString Zip::decompress(const QString& zip, const QString& dir, ZipResponse* pResponse, const NamingHook& beforeNaming)
 {
     {
         QFile file(zip);
@@ -450,15 +460,15 @@ QString Zip::decompress(const QString& zip, const QString& dir, ZipResponse* pRe
     }
     if (!bConsistent)
         return QLatin1String(kInconsistent);
-    return Extraction(zip, std::move(jobs), nTotal, pResponse).run();
+    return Extraction(zip, std::move(jobs), nTotal, pResponse, beforeNaming).run();
 }
 
-ZipResponse* Zip::decompressionAsync(const QString& zip, const QString& dir)
+ZipResponse* Zip::decompressionAsync(const QString& zip, const QString& dir, const NamingHook& beforeNaming)
 {
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
     auto* pResponse = new ZipResponse;
-    startLater(pResponse, [zip, dir, pResponse] {
-        const QString strError = decompress(zip, dir, pResponse);
+    startLater(pResponse, [zip, dir, pResponse, beforeNaming] {
+        const QString strError = decompress(zip, dir, pResponse, beforeNaming);
         QFile::remove(zip);
         pResponse->setErrorString(strError);
         emit pResponse->finished(strError.isEmpty());

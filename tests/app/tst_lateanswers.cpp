@@ -293,14 +293,14 @@ private slots:
         QVERIFY(!strVip1.contains(QStringLiteral("systemPassword")));
     }
 
-    // A loaded page stays with its box when the venue data arrives again: the next selection
-    // asks the cloud for nothing, and the box's other fields follow the answer.
+    // A page loaded in a visit stays with its box when the venue data arrives again during
+    // the visit: selecting the box again asks the cloud for nothing, and the box's other
+    // fields follow the answer. The next visit asks for the page again.
     void venueDataKeepsLoadedPages()
     {
         CModuleManager* pManager = manager();
         pManager->open(kBox);
         QVERIFY(viewBox(kBox102));
-        pManager->close();
         QVERIFY(renameBoxInCloud(kBox102, QStringLiteral("102 豪包")));
         pManager->refreshData();
         QTRY_VERIFY(venueDataAnswered());
@@ -313,13 +313,28 @@ private slots:
         QVERIFY(storedBox(kBoxVip1)->groups.empty());
 
         m_cloud.clearRequests();
-        pManager->open(kBox);
-        QVERIFY(m_cloud.waitForRequests(1)); // the first box's page, asked for at every opening
+        pManager->selectTemplate(indexOf(kBox105));
+        QVERIFY(m_cloud.waitForRequests(1)); // 105's page, never loaded
+        QTRY_VERIFY(!pManager->templateAt(indexOf(kBox105)).groups.empty());
         m_cloud.clearRequests();
         pManager->selectTemplate(indexOf(kBox102));
         QVERIFY(pManager->paramCount() > 0);
         QTest::qWait(200);
         QCOMPARE(m_cloud.requests().size(), 0);
+
+        // Left and opened again: the page is asked for anew and shows what the cloud holds.
+        pManager->close();
+        pManager->refreshData();
+        QTRY_VERIFY(venueDataAnswered());
+        m_cloud.clearRequests();
+        pManager->open(kBox);
+        QVERIFY(m_cloud.waitForRequests(1)); // the first box's page, asked for at every opening
+        m_cloud.clearRequests();
+        QVERIFY(viewBox(kBox102));
+        QCOMPARE(m_cloud.requests().size(), 1);
+        QCOMPARE(m_cloud.requests()[0].request.query().queryItemValue(QStringLiteral("id")), QString::number(kBox102));
+        pManager->selectSubtype(0);
+        QCOMPARE(pManager->paramAt(0).strValue, QStringLiteral("102 豪包"));
     }
 
     // A basic user copies VIP1's skin, which the drop-down does not offer him, to the other
@@ -384,8 +399,9 @@ private slots:
     }
 
     // The operator logs in as a user of another grade while a box's page holds his edits:
-    // they go up as made, on the page they were made on. Opened again, the module builds
-    // its pages for the new grade.
+    // the login begins a session of its own, which keeps nothing of the one before, so
+    // nothing of the edits goes up. Opened again, the module builds its pages for the new
+    // grade.
     void loginOfAnotherGradeWhileEditing()
     {
         CModuleManager* pManager = manager();
@@ -402,10 +418,14 @@ private slots:
         pManager->userLogin(QStringLiteral("admin"), QStringLiteral("zentro-demo"), QString());
         QTRY_VERIFY(venueDataAnswered());
         QVERIFY(pManager->isAdvancedUser());
-        QVERIFY(pManager->isTemplateModified());
-        QJsonObject expected = boxEntry(kBox102, QStringLiteral("102"), {{"settings", "volumeMax=70"}});
-        expected.insert(QStringLiteral("configUser"), QStringLiteral("admin"));
-        QCOMPARE(savedEntries(succeeded, 1), entriesText({expected}));
+        QVERIFY(!pManager->isTemplateModified());
+        QCOMPARE(pManager->templateCount(), 0);
+        m_cloud.clearRequests();
+        QVERIFY(pManager->saveTemplates());
+        QTest::qWait(200);
+        QCOMPARE(m_venue.uploads().size(), 0);
+        QCOMPARE(succeeded.count(), 0);
+        QVERIFY(m_cloud.venue().templateParam(kBox, kBox102).value("settings").toString().contains("volumeMax=95"));
 
         pManager->open(kBox);
         QVERIFY(viewBox(kBox102));

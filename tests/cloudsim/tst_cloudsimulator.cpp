@@ -88,6 +88,8 @@ qint64 whole(const QJsonValue& value)
 
 const char* const kPassword = "p&ss=w%rd 1+2";
 const int kClub = 4711;
+// The second venue, in a sub-folder: its template ids repeat the first venue's.
+const int kSecondClub = 4800;
 
 } // namespace
 
@@ -199,6 +201,19 @@ private:
             return object({{"code", nCode}, {"codeEx", nCodeEx}, {"songName", strName},
                            {"singerName", strSinger}, {"version", strVersion}, {"spell", strSpell}});
         };
+        // The second venue: user "night", serial port 11 and spotlight 41 of its own, one box.
+        QVERIFY(QDir().mkpath(strDir + "/second"));
+        writeJson(strDir + "/second/venue.json",
+                  object({{"clubInfoId", kSecondClub}, {"clubName", "夜色店"},
+                          {"users", QJsonArray{object({{"user", "night"},
+                                                       {"password", m_strPasswordRecord},
+                                                       {"realName", "钱工"}})}}}));
+        writeJson(strDir + "/second/serialPort.json", object({{"templates", QJsonArray{
+            tmpl(11, "N19200", object({{"speed", 19200}, {"data", 8}, {"stop", 1}, {"parity", 78}}))}}}));
+        writeJson(strDir + "/second/spotlight.json", object({{"templates", QJsonArray{
+            tmpl(41, "N-L1", object({{"style", "顶灯=2"}}))}}}));
+        writeJson(strDir + "/second/setTopBox.json", object({{"templates", QJsonArray{
+            box(900000001, "N1", "MA-A1-Q9", "10.0.1.11|V5.2|2T")}}}));
         writeJson(strDir + "/songs.json", object({{"songs", QJsonArray{
             song(1, 0, "后来", "刘若英", "MTV", "HL"),
             song(2, 0, "晴天", "周杰伦", "MTV", "QT"),
@@ -345,6 +360,68 @@ private slots:
         QCOMPARE(o.value("errMsg").toString(), errMsg);
         QVERIFY(!o.contains("setTopBox"));
         QVERIFY(!o.contains("userRealName"));
+    }
+
+    // The second venue of the data folder: its login gives its club, and every page serves
+    // and stores the venue the club id names, though the two venues share template ids.
+    void secondVenueIsServedApart()
+    {
+        Reply reply = get(cloud(QStringLiteral("deviceconfig.html?method=login&user=night&password=%1&account=900000001")
+                                    .arg(QString::fromLatin1(QUrl::toPercentEncoding(kPassword)))));
+        QVERIFY(reply.bOk);
+        QCOMPARE(reply.json().value("clubInfoId").toInt(), kSecondClub);
+        QCOMPARE(reply.json().value("clubName").toString(), QStringLiteral("夜色店"));
+        QCOMPARE(reply.json().value("spotlight").toArray().size(), 1);
+        // A box of the other venue is not the login's.
+        reply = get(cloud(QStringLiteral("deviceconfig.html?method=login&user=night&password=%1&account=600000001")
+                              .arg(QString::fromLatin1(QUrl::toPercentEncoding(kPassword)))));
+        QCOMPARE(reply.json().value("errMsg").toString(), QStringLiteral("云账号不存在"));
+
+        reply = get(cloud(QStringLiteral("deviceconfig.html?method=init&clubid=%1").arg(kSecondClub)));
+        QVERIFY(reply.bOk);
+        QCOMPARE(reply.json().value("serialPort").toArray().at(0).toObject().value("name").toString(),
+                 QStringLiteral("N19200"));
+        auto paramOf = [this](int nClub, const QString& strModule, int nId) {
+            return get(cloud(QStringLiteral("deviceconfig.html?method=get_param&module=%1&clubid=%2&id=%3")
+                                 .arg(strModule).arg(nClub).arg(nId))).json();
+        };
+        QCOMPARE(paramOf(kSecondClub, "spotlight", 41).value("style").toString(), QStringLiteral("顶灯=2"));
+        QCOMPARE(paramOf(kClub, "spotlight", 41).value("style").toString(), QStringLiteral("主灯=1|灯带=2"));
+
+        QVERIFY(post(setParamUrl("spotlight", kSecondClub),
+                     upload("spotlight", QJsonArray{object({{"id", "41"}, {"name", "N-L1"}, {"style", "顶灯=1"}})})).bOk);
+        QCOMPARE(paramOf(kSecondClub, "spotlight", 41).value("style").toString(), QStringLiteral("顶灯=1"));
+        QCOMPARE(paramOf(kClub, "spotlight", 41).value("style").toString(), QStringLiteral("主灯=1|灯带=2"));
+        QCOMPARE(m_sim.venue(kSecondClub).templateParam("spotlight", 41).value("style").toString(), QStringLiteral("顶灯=1"));
+        QCOMPARE(m_sim.venue().clubId(), kClub);
+        QCOMPARE(m_sim.venues().size(), 2);
+
+        // Commands reach the venue named, and a box wherever it is.
+        reply = get(cloud(QStringLiteral("remote_command.html?clubInfoId=%1&cmd=stb_reset&param=reboot").arg(kSecondClub)));
+        QCOMPARE(reply.json().value("count").toInt(), 1);
+        QVERIFY(get(m_sim.kioskBase() + QStringLiteral("remote_command.html?method=set&account=900000001&cmd=roomControl&param=open")).bOk);
+    }
+
+    // Two venues of one data folder may share neither a club id nor a user.
+    void venuesMayNotShareClubsOrUsers_data()
+    {
+        QTest::addColumn<QJsonObject>("venue");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("same club") << object({{"clubInfoId", kClub}, {"clubName", "X"}}) << "club 4711 is served twice";
+        QTest::newRow("same user") << object({{"clubInfoId", 4900}, {"users", QJsonArray{object({{"user", "tech"}})}}})
+                                   << "user \"tech\" belongs to two venues";
+    }
+
+    void venuesMayNotShareClubsOrUsers()
+    {
+        QFETCH(QJsonObject, venue);
+        QFETCH(QString, error);
+        QVERIFY(QDir().mkpath(m_dir.filePath("third")));
+        writeJson(m_dir.filePath("third/venue.json"), venue);
+        CloudSimulator simulator;
+        QVERIFY(!simulator.load(m_dir.path()));
+        QVERIFY2(simulator.errorString().contains(error), qPrintable(simulator.errorString()));
+        QVERIFY(QDir(m_dir.filePath("third")).removeRecursively());
     }
 
     void logHasOneMaskedLinePerRequest()

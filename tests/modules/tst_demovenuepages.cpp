@@ -281,7 +281,9 @@ private slots:
         while (nIndex < m_pManager->templateCount() && m_pManager->templateAt(nIndex).nId != id)
             ++nIndex;
         QVERIFY(nIndex < m_pManager->templateCount());
+        // The visit builds the page from the cloud's answer.
         m_pManager->selectTemplate(nIndex);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_pManager->templateAt(nIndex).groups.empty(), 10000);
         QStringList refusedNow;
         QVERIFY(editThroughManager(edits, &refusedNow));
         QCOMPARE(refusedNow, refused);

@@ -333,7 +333,9 @@ private slots:
         write(updater("readme-new"), "readme 5");
         QProcess replacement;
         replacement.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        replacement.start(SWAPSTEPPER_BINARY, {m_strRoot + "/Updater", "stop", "1"});
+        // Halted once the backup of readme is written (after the record of the update and the
+        // removal of the backup of the update before).
+        replacement.start(SWAPSTEPPER_BINARY, {m_strRoot + "/Updater", "stop", "3"});
         QVERIFY(replacement.waitForStarted(5000));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(updater("readme-old.pending"))
                                      && TestFiles::read(QString("/proc/%1/stat").arg(replacement.processId())).contains(") T "),
@@ -373,7 +375,9 @@ private slots:
         QVERIFY(pOk->isEnabled());
         click(pOk);
         QCOMPARE(quit.count(), 1);
-        QCOMPARE(TestFiles::read(install("Zentrovia")), QByteArray("version 3"));
+        // The rollback undoes the update that replaced readme, and nothing else: Zentrovia's
+        // backup was the update before's, and that update's turn is over.
+        QCOMPARE(TestFiles::read(install("Zentrovia")), QByteArray("version 4"));
         QCOMPARE(TestFiles::read(install("readme")), QByteArray("readme 4"));
         QCOMPARE(listing(m_strRoot + "/Updater"), QStringList{"installation.lock"});
     }

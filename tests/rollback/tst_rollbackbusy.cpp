@@ -107,9 +107,10 @@ private slots:
     {
         QTest::addColumn<int>("stopAfter");
         QTest::addColumn<QByteArray>("step");
-        const QByteArrayList steps{"backup-written Zentrovia", "installed Zentrovia", "new-removed Zentrovia",
-                                   "backup-committed Zentrovia", "backup-written plugin", "installed plugin",
-                                   "new-removed plugin", "backup-committed plugin"};
+        const QByteArrayList steps{"update-recorded lastUpdate.conf", "backup-written Zentrovia", "copy-written Zentrovia",
+                                   "installed Zentrovia", "new-removed Zentrovia", "backup-committed Zentrovia",
+                                   "backup-written plugin", "copy-written plugin", "installed plugin",
+                                   "new-removed plugin", "backup-committed plugin", "update-completed lastUpdate.conf"};
         for (int i = 0; i < steps.size(); ++i)
             QTest::addRow("after %s", steps.at(i).constData()) << i + 1 << steps.at(i);
     }

@@ -23,6 +23,15 @@ const QList<Updated> kFiles = {
     {"readme", "readme 3", "readme 4", 0640},
 };
 
+// The files of the installation, by name, with their contents.
+using FileSet = QMap<QString, QByteArray>;
+
+// Version 4 replaced readme and Zentrovia of version 3 and added plugin; version 5 replaces
+// all three again.
+const FileSet kVersion3 = {{"Zentrovia", "main 3"}, {"readme", "readme 3"}, {"libB.so", "libB 3"}};
+const FileSet kVersion4 = {{"Zentrovia", "main 4"}, {"readme", "readme 4"}, {"libB.so", "libB 3"}, {"plugin", "plugin 4"}};
+const FileSet kVersion5 = {{"Zentrovia", "main 5"}, {"readme", "readme 5"}, {"libB.so", "libB 3"}, {"plugin", "plugin 5"}};
+
 int modeOf(const QString& strPath)
 {
     struct stat st;
@@ -121,6 +130,64 @@ class TestRollbackKill : public QObject
         return names.filter(QRegularExpression("^(?!.*\\.lock$)"));
     }
 
+    // Runs the Updater's replacement of the waiting files (swapstepper, as the Updater runs
+    // it); its exit code.
+    int replace()
+    {
+        QProcess process;
+        process.start(QStringLiteral(SWAPSTEPPER_BINARY), {updater()});
+        if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit) {
+            process.kill();
+            process.waitForFinished(3000);
+            return -1;
+        }
+        return process.exitCode();
+    }
+
+    // The files of the installation folder, hidden ones aside.
+    FileSet installed() const
+    {
+        FileSet files;
+        for (const QString& strName : QDir(m_pRoot->path()).entryList(QDir::Files, QDir::Name))
+            files.insert(strName, TestFiles::read(install(strName)));
+        return files;
+    }
+
+    // Every file of both folders with its content; the programs' lock files aside.
+    FileSet snapshot() const
+    {
+        FileSet files;
+        for (const QString& strDir : {m_pRoot->path(), updater()}) {
+            for (const QString& strName : listing(strDir))
+                files.insert(strDir + "/" + strName, TestFiles::read(strDir + "/" + strName));
+        }
+        return files;
+    }
+
+    // Version 3 replaced by version 4 as the Updater does it, version 5 unpacked and waiting.
+    void setUpVersions(bool bOwnFileSystem)
+    {
+        tearDown();
+        m_pRoot = new QTemporaryDir;
+        QVERIFY(QDir().mkpath(updater()));
+        if (bOwnFileSystem) {
+            QCOMPARE(QProcess::execute("mount", {"-t", "tmpfs", "zentro-rollback-test", updater()}), 0);
+            m_bMounted = true;
+        }
+        for (auto it = kVersion3.cbegin(); it != kVersion3.cend(); ++it)
+            write(install(it.key()), it.value());
+        for (auto it = kVersion4.cbegin(); it != kVersion4.cend(); ++it) {
+            if (kVersion3.value(it.key()) != it.value())
+                write(updater(it.key() + "-new"), it.value());
+        }
+        QCOMPARE(replace(), 0);
+        QCOMPARE(installed(), kVersion4);
+        for (auto it = kVersion5.cbegin(); it != kVersion5.cend(); ++it) {
+            if (kVersion4.value(it.key()) != it.value())
+                write(updater(it.key() + "-new"), it.value());
+        }
+    }
+
     void checkNothingLost(const QString& strWhen)
     {
         for (const Updated& file : kFiles) {
@@ -168,13 +235,16 @@ private slots:
         QTest::addColumn<bool>("ownFileSystem");
         QTest::addColumn<QByteArrayList>("steps");
         QTest::newRow("one file system") << false
-                                         << QByteArrayList{"restored Zentrovia", "restored readme",
-                                                           "added-removed plugin", "added-note-removed plugin"};
+                                         << QByteArrayList{"rollback-recorded lastUpdate.conf", "restored Zentrovia",
+                                                           "restored readme", "added-removed plugin",
+                                                           "added-note-removed plugin",
+                                                           "rollback-completed lastUpdate.conf"};
         // Names cannot move between file systems: each file is copied, then its "-old" goes.
         QTest::newRow("Updater folder on a file system of its own")
             << true
-            << QByteArrayList{"restored Zentrovia", "old-removed Zentrovia", "restored readme", "old-removed readme",
-                              "added-removed plugin", "added-note-removed plugin"};
+            << QByteArrayList{"rollback-recorded lastUpdate.conf", "copy-written Zentrovia", "restored Zentrovia",
+                              "old-removed Zentrovia", "copy-written readme", "restored readme", "old-removed readme",
+                              "added-removed plugin", "added-note-removed plugin", "rollback-completed lastUpdate.conf"};
     }
 
     void wholeRun()
@@ -194,12 +264,15 @@ private slots:
         QTest::addColumn<bool>("ownFileSystem");
         QTest::addColumn<int>("killAfter");
         QTest::addColumn<QByteArray>("step");
-        const QByteArrayList oneFileSystem{"restored Zentrovia", "restored readme", "added-removed plugin",
-                                           "added-note-removed plugin"};
+        const QByteArrayList oneFileSystem{"rollback-recorded lastUpdate.conf", "restored Zentrovia", "restored readme",
+                                           "added-removed plugin", "added-note-removed plugin",
+                                           "rollback-completed lastUpdate.conf"};
         for (int i = 0; i < oneFileSystem.size(); ++i)
             QTest::addRow("one file system, after %s", oneFileSystem.at(i).constData()) << false << i + 1 << oneFileSystem.at(i);
-        const QByteArrayList ownFileSystem{"restored Zentrovia", "old-removed Zentrovia", "restored readme",
-                                           "old-removed readme", "added-removed plugin", "added-note-removed plugin"};
+        const QByteArrayList ownFileSystem{"rollback-recorded lastUpdate.conf", "copy-written Zentrovia",
+                                           "restored Zentrovia", "old-removed Zentrovia", "copy-written readme",
+                                           "restored readme", "old-removed readme", "added-removed plugin",
+                                           "added-note-removed plugin", "rollback-completed lastUpdate.conf"};
         for (int i = 0; i < ownFileSystem.size(); ++i)
             QTest::addRow("own file system, after %s", ownFileSystem.at(i).constData()) << true << i + 1 << ownFileSystem.at(i);
     }
@@ -231,6 +304,81 @@ private slots:
         QCOMPARE(third.exitCode, 0);
         QCOMPARE(third.steps, QByteArrayList());
         checkAsBeforeTheUpdate();
+    }
+
+    // The rollback of version 4, with version 5 waiting, is killed after each of its steps and
+    // the installation is taken up by the next run that would come: Quillane again, which
+    // completes the rollback to version 3; or the Updater, which replaces nothing while the
+    // rollback is unfinished, and Quillane after it. Then the Updater swaps in version 5.
+    // Every time the installed files are one version's, complete, and no copy is left beside
+    // them.
+    void nextRunAfterEachKill_data()
+    {
+        QTest::addColumn<bool>("ownFileSystem");
+        QTest::addColumn<int>("killAfter");
+        QTest::addColumn<QByteArray>("step");
+        QTest::addColumn<bool>("updaterNext");
+        const QByteArrayList oneFileSystem{"rollback-recorded lastUpdate.conf", "restored Zentrovia", "restored readme",
+                                           "added-removed plugin", "added-note-removed plugin",
+                                           "rollback-completed lastUpdate.conf"};
+        const QByteArrayList ownFileSystem{"rollback-recorded lastUpdate.conf", "copy-written Zentrovia",
+                                           "restored Zentrovia", "old-removed Zentrovia", "copy-written readme",
+                                           "restored readme", "old-removed readme", "added-removed plugin",
+                                           "added-note-removed plugin", "rollback-completed lastUpdate.conf"};
+        for (const bool bOwn : {false, true}) {
+            const QByteArrayList& steps = bOwn ? ownFileSystem : oneFileSystem;
+            for (int i = 0; i < steps.size(); ++i) {
+                for (const bool bUpdater : {false, true}) {
+                    QTest::addRow("%s, after %s, then %s", bOwn ? "own file system" : "one file system",
+                                  steps.at(i).constData(), bUpdater ? "the Updater" : "Quillane")
+                        << bOwn << i + 1 << steps.at(i) << bUpdater;
+                }
+            }
+        }
+    }
+
+    void nextRunAfterEachKill()
+    {
+        QFETCH(bool, ownFileSystem);
+        QFETCH(int, killAfter);
+        QFETCH(QByteArray, step);
+        QFETCH(bool, updaterNext);
+        setUpVersions(ownFileSystem);
+        if (QTest::currentTestFailed())
+            return;
+        const Run killed = rollback(killAfter);
+        QVERIFY(killed.killed);
+        QCOMPARE(killed.steps.value(killed.steps.size() - 1), step);
+
+        if (updaterNext && step == "rollback-completed lastUpdate.conf") {
+            // The rollback is complete: the Updater installs the next update.
+            QCOMPARE(replace(), 0);
+            QCOMPARE(installed(), kVersion5);
+            QCOMPARE(rollback(0).exitCode, 0);
+            QCOMPARE(installed(), kVersion3);
+            return;
+        }
+        if (updaterNext) {
+            // The rollback is unfinished: the Updater leaves every file as it is.
+            const FileSet before = snapshot();
+            QCOMPARE(replace(), 1);
+            QCOMPARE(snapshot(), before);
+        }
+
+        // Quillane completes the rollback: version 3, the next update still waiting.
+        const Run again = rollback(0);
+        QVERIFY(!again.killed);
+        QCOMPARE(again.exitCode, 0);
+        QCOMPARE(installed(), kVersion3);
+        QCOMPARE(listing(m_pRoot->path()), (QStringList{"Zentrovia", "libB.so", "readme"}));
+        QCOMPARE(listing(updater()), (QStringList{"Zentrovia-new", "plugin-new", "readme-new"}));
+
+        // And the Updater installs version 5 over it, whose backups give version 3 again.
+        QCOMPARE(replace(), 0);
+        QCOMPARE(installed(), kVersion5);
+        QCOMPARE(listing(m_pRoot->path()), (QStringList{"Zentrovia", "libB.so", "plugin", "readme"}));
+        QCOMPARE(rollback(0).exitCode, 0);
+        QCOMPARE(installed(), kVersion3);
     }
 };
 

@@ -24,16 +24,28 @@ bool DemoVenueCloud::start(bool bSongService)
 
 bool DemoVenueCloud::reload()
 {
+    // The demo's own venue and the venues of its sub-folders, each copied file by file.
     const QDir demo(QStringLiteral(ZENTRO_CLOUDSIM_DEMO_DIR) + QStringLiteral("/venue"));
-    for (const QFileInfo& file : demo.entryInfoList(QDir::Files)) {
-        const QString strTarget = m_venue.filePath(file.fileName());
-        QFile::remove(strTarget);
-        if (!QFile::copy(file.absoluteFilePath(), strTarget)) {
-            m_strError = QStringLiteral("cannot copy ") + file.fileName();
+    QStringList folders{QString()};
+    for (const QString& strSub : demo.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        folders << strSub;
+    for (const QString& strFolder : folders) {
+        const QDir from(demo.filePath(strFolder));
+        const QDir to(m_venue.filePath(strFolder));
+        if (!QDir().mkpath(to.path())) {
+            m_strError = QStringLiteral("cannot make ") + to.path();
             return false;
         }
-        // The copies are changed by uploads and by tests.
-        QFile::setPermissions(strTarget, QFile::ReadOwner | QFile::WriteOwner);
+        for (const QFileInfo& file : from.entryInfoList(QDir::Files)) {
+            const QString strTarget = to.filePath(file.fileName());
+            QFile::remove(strTarget);
+            if (!QFile::copy(file.absoluteFilePath(), strTarget)) {
+                m_strError = QStringLiteral("cannot copy ") + file.fileName();
+                return false;
+            }
+            // The copies are changed by uploads and by tests.
+            QFile::setPermissions(strTarget, QFile::ReadOwner | QFile::WriteOwner);
+        }
     }
     if (!m_cloud.load(m_venue.path())) {
         m_strError = m_cloud.errorString();

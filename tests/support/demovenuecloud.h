@@ -6,9 +6,9 @@
 
 #include <QTemporaryDir>
 
-// The cloud stand-in serving a copy of the demo venue over TLS on localhost:11443, with its
-// test CA trusted by this process. Uploads change the copy; reload() puts the venue back as
-// delivered.
+// The cloud stand-in serving a copy of the demo venue (and of the demo's second venue, in
+// its sub-folder) over TLS on localhost:11443, with its test CA trusted by this process.
+// Uploads change the copy; reload() puts the venues back as delivered.
 class DemoVenueCloud
 {
 public:
@@ -34,6 +34,8 @@ public:
     QList<HttpRequest> uploads() const;
 
     static constexpr int kClubId = 20871;
+    // The second venue, "haibin" / "haibin-2024": its template ids repeat the first venue's.
+    static constexpr int kSecondClubId = 20872;
 
 private:
     TestCa m_ca;

@@ -34,6 +34,14 @@ const char* SteppingReplacer::stepName(Step step)
     case Step::OldRemoved: return "old-removed";
     case Step::AddedRemoved: return "added-removed";
     case Step::AddedNoteRemoved: return "added-note-removed";
+    case Step::CopyWritten: return "copy-written";
+    case Step::UpdateRecorded: return "update-recorded";
+    case Step::BackupRetired: return "backup-retired";
+    case Step::TemporaryRemoved: return "temporary-removed";
+    case Step::UpdateCompleted: return "update-completed";
+    case Step::RollbackRecorded: return "rollback-recorded";
+    case Step::NewDiscarded: return "new-discarded";
+    case Step::RollbackCompleted: return "rollback-completed";
     }
     return "?";
 }

@@ -202,8 +202,8 @@ private slots:
         // An added file has nothing to go back to: it is marked as added, not "restored".
         QCOMPARE(TestFiles::read(updater("readme.txt-added")), QByteArray());
         QCOMPARE(TestFiles::read(updater("Updater")), QByteArray("running updater"));
-        QCOMPARE(listing(updater()),
-                 (QStringList{"Updater", "Updater-new", "Zentrovia-old", "a-new-added", "lib.so-old", "readme.txt-added"}));
+        QCOMPARE(listing(updater()), (QStringList{"Updater", "Updater-new", "Zentrovia-old", "a-new-added", "lastUpdate.conf",
+                                                  "lib.so-old", "readme.txt-added"}));
         QCOMPARE(listing(install()), (QStringList{"Updater", "Zentrovia", "a-new", "lib.so", "readme.txt"}));
 
         // Nothing waits any more.
@@ -239,7 +239,7 @@ private slots:
         QCOMPARE(TestFiles::read(updater("X-old")), QByteArray("backup of X"));
         QVERIFY(QFileInfo(install("X")).isDir());
         QCOMPARE(TestFiles::read(install("Y")), QByteArray("new Y"));
-        QCOMPARE(listing(updater()), (QStringList{"X-new", "X-old", "Y-old"}));
+        QCOMPARE(listing(updater()), (QStringList{"X-new", "X-old", "Y-old", "lastUpdate.conf"}));
         // It still waits for the next run.
         QVERIFY(FileReplacer::hasPendingUpdate(updater()));
     }
@@ -250,11 +250,11 @@ private slots:
         QTest::addColumn<bool>("addedBefore");
         QTest::addColumn<QStringList>("left");
         // A folder holds the name the backup is to get.
-        QTest::newRow("X-old taken") << true << false << QStringList{"X-new", "X-old", "Y-old"};
+        QTest::newRow("X-old taken") << true << false << QStringList{"X-new", "X-old", "Y-old", "lastUpdate.conf"};
         // The update before added X: its note still says so afterwards.
         QTest::newRow("X-old taken, X added by the update before")
-            << true << true << QStringList{"X-added", "X-new", "X-old", "Y-old"};
-        QTest::newRow("X-added taken") << false << false << QStringList{"X-added", "X-new", "Y-old"};
+            << true << true << QStringList{"X-added", "X-new", "X-old", "Y-old", "lastUpdate.conf"};
+        QTest::newRow("X-added taken") << false << false << QStringList{"X-added", "X-new", "Y-old", "lastUpdate.conf"};
     }
 
     void backupThatCannotBeCommitted()
@@ -314,6 +314,37 @@ private slots:
         failed.clear();
         QVERIFY(!replacer.rollbackOldFiles(updater(), &failed));
         QCOMPARE(failed, QStringList());
+    }
+
+    // The last update replaced one file of several: a rollback puts back that file only, to
+    // the version the update before installed, and leaves the other files of that update.
+    void rollbackUndoesOnlyTheLastUpdate()
+    {
+        const QStringList names{"Zentrovia", "libA.so", "libB.so", "data.qml"};
+        for (const QString& strName : names)
+            write(install(strName), strName.toUtf8() + " 3");
+        // Version 4: every file, and one more.
+        for (const QString& strName : names)
+            write(updater(strName + "-new"), strName.toUtf8() + " 4");
+        write(updater("extra.txt-new"), "extra.txt 4");
+        FileReplacer replacer;
+        QStringList failed;
+        QVERIFY(replacer.replaceNewFiles(updater(), &failed));
+        QCOMPARE(failed, QStringList());
+        // Version 5: one file.
+        write(updater("libA.so-new"), "libA.so 5");
+        QVERIFY(replacer.replaceNewFiles(updater(), &failed));
+        QCOMPARE(failed, QStringList());
+
+        QVERIFY(replacer.rollbackOldFiles(updater(), &failed));
+        QCOMPARE(failed, QStringList());
+        for (const QString& strName : names + QStringList{"extra.txt"})
+            QCOMPARE(TestFiles::read(install(strName)), strName.toUtf8() + " 4");
+        QCOMPARE(listing(install()), (QStringList{"Updater", "Zentrovia", "data.qml", "extra.txt", "libA.so", "libB.so"}));
+        // Nothing is left to roll back: a rollback is one update deep.
+        QCOMPARE(listing(updater()), QStringList());
+        QVERIFY(!replacer.rollbackOldFiles(updater(), &failed));
+        QCOMPARE(TestFiles::read(install("Zentrovia")), QByteArray("Zentrovia 4"));
     }
 
     void updateThenRollback()

@@ -21,6 +21,39 @@ const QList<Swapped> kFiles = {
     {"readme", "old readme", "new readme"},
 };
 
+// The files of the installation, by name, with their contents.
+using FileSet = QMap<QString, QByteArray>;
+
+// Three versions of an installation. Version 3 replaced every file of version 2 and added
+// readme; version 4 replaces all but libB.so and adds plugin.
+FileSet versionFiles(int nVersion)
+{
+    switch (nVersion) {
+    case 2:
+        return {{"Zentrovia", "main 2"}, {"libA.so", "libA 2"}, {"libB.so", "libB 2"}};
+    case 3:
+        return {{"Zentrovia", "main 3"}, {"libA.so", "libA 3"}, {"libB.so", "libB 3"}, {"readme", "readme 3"}};
+    case 4:
+        return {{"Zentrovia", "main 4"}, {"libA.so", "libA 4"}, {"libB.so", "libB 3"}, {"readme", "readme 4"},
+                {"plugin", "plugin 4"}};
+    }
+    return FileSet();
+}
+
+// The steps of the replacement of version 4 over version 3, which version 2 preceded.
+QByteArrayList versionFourSteps()
+{
+    QByteArrayList steps{"update-recorded lastUpdate.conf", "backup-retired libB.so"};
+    for (const QByteArray& name : {QByteArray("Zentrovia"), QByteArray("libA.so"), QByteArray("plugin"), QByteArray("readme")}) {
+        steps << "backup-written " + name << "copy-written " + name << "installed " + name << "new-removed " + name;
+        if (name == "readme")
+            steps << "other-backup-removed " + name; // the note that version 3 added it
+        steps << "backup-committed " + name;
+    }
+    steps << "update-completed lastUpdate.conf";
+    return steps;
+}
+
 } // namespace
 
 // The process that replaces the waiting files is killed right after each of its steps in
@@ -66,22 +99,77 @@ class TestSwapKill : public QObject
         bool killed = false;
         int exitCode = -1;
         int steps = 0;
+        QByteArrayList stepNames; // "STEP NAME" of each step, in order
     };
 
-    Run replace(int nKillAfter)
+    // The Updater's replacement (swapstepper) or Quillane's rollback (quillanestepper) of the
+    // installation, killed after the given step (0: not killed).
+    Run runStepper(const char* pszBinary, int nKillAfter)
     {
         QProcess process;
-        process.start(QStringLiteral(SWAPSTEPPER_BINARY),
+        process.start(QString::fromLocal8Bit(pszBinary),
                       nKillAfter > 0 ? QStringList{updater(), "kill", QString::number(nKillAfter)} : QStringList{updater()});
         Run run;
-        if (!process.waitForFinished(20000))
+        if (!process.waitForFinished(20000)) {
+            process.kill();
+            process.waitForFinished(3000);
             return run;
+        }
         run.killed = process.exitStatus() == QProcess::CrashExit;
         run.exitCode = process.exitCode();
         const QByteArray output = process.readAllStandardOutput();
+        for (const QByteArray& line : output.split('\n')) {
+            const int nSpace = line.indexOf(' ');
+            if (nSpace > 0 && line.left(nSpace).toInt() > 0)
+                run.stepNames << line.mid(nSpace + 1);
+        }
         const int nAt = output.lastIndexOf("steps ");
         run.steps = nAt >= 0 ? output.mid(nAt + 6).trimmed().toInt() : output.count('\n');
         return run;
+    }
+
+    Run replace(int nKillAfter) { return runStepper(SWAPSTEPPER_BINARY, nKillAfter); }
+    Run rollback(int nKillAfter) { return runStepper(QUILLANE_STEPPER_BINARY, nKillAfter); }
+
+    // Version 3 installed by an update over version 2 (its backups kept), version 4 waiting.
+    void setUpVersions()
+    {
+        delete m_pRoot;
+        m_pRoot = new QTemporaryDir;
+        QVERIFY(QDir().mkpath(updater()));
+        const FileSet two = versionFiles(2), three = versionFiles(3), four = versionFiles(4);
+        for (auto it = two.cbegin(); it != two.cend(); ++it)
+            write(install(it.key()), it.value());
+        for (auto it = three.cbegin(); it != three.cend(); ++it)
+            write(updater(it.key() + "-new"), it.value());
+        FileReplacer replacer;
+        QStringList failed;
+        QVERIFY(replacer.replaceNewFiles(updater(), &failed));
+        QCOMPARE(failed, QStringList());
+        QCOMPARE(installed(), three);
+        for (auto it = four.cbegin(); it != four.cend(); ++it) {
+            if (three.value(it.key()) != it.value())
+                write(updater(it.key() + "-new"), it.value());
+        }
+    }
+
+    // The files of the installation folder, hidden ones aside.
+    FileSet installed() const
+    {
+        FileSet files;
+        for (const QString& strName : QDir(m_pRoot->path()).entryList(QDir::Files, QDir::Name))
+            files.insert(strName, TestFiles::read(install(strName)));
+        return files;
+    }
+
+    QStringList hiddenInstalled() const
+    {
+        return QDir(m_pRoot->path()).entryList({".*"}, QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    QStringList updaterListing() const
+    {
+        return QDir(updater()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     }
 
     QStringList contentsHolding(const QByteArray& content, const QStringList& paths) const
@@ -126,7 +214,7 @@ class TestSwapKill : public QObject
         }
         const QStringList left = QDir(updater()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
         // The lock over the installation's files stays for the next run.
-        QCOMPARE(left, (QStringList{"Zentrovia-old", "installation.lock", "plugin-added", "readme-old"}));
+        QCOMPARE(left, (QStringList{"Zentrovia-old", "installation.lock", "lastUpdate.conf", "plugin-added", "readme-old"}));
     }
 
     // The installation before run 2, with a folder in the place of Zentrovia's backup.
@@ -147,7 +235,7 @@ class TestSwapKill : public QObject
             QCOMPARE(TestFiles::read(install(file.name)), file.after);
         QCOMPARE(TestFiles::read(updater("readme-old")), kFiles.at(2).before);
         const QStringList left = QDir(updater()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-        QCOMPARE(left, (QStringList{"Zentrovia-new", "installation.lock", "plugin-added", "readme-old"}));
+        QCOMPARE(left, (QStringList{"Zentrovia-new", "installation.lock", "lastUpdate.conf", "plugin-added", "readme-old"}));
     }
 
     // A replacement from the installation of setUp() (of setUpBlocked() with bBlocked),
@@ -186,7 +274,9 @@ private slots:
         const Run whole = replace(0);
         QVERIFY(!whole.killed);
         QCOMPARE(whole.exitCode, 0);
-        QCOMPARE(whole.steps, 13); // four for each file, one more where an old "-added" goes
+        // The record of the update before and after; five for each file, one more where an old
+        // "-added" goes.
+        QCOMPARE(whole.steps, 18);
         checkCompleted();
 
         for (int nStep = 1; nStep <= whole.steps; ++nStep) {
@@ -213,7 +303,8 @@ private slots:
         const Run whole = replace(0);
         QVERIFY(!whole.killed);
         QCOMPARE(whole.exitCode, 1);
-        QCOMPARE(whole.steps, 14); // one more for Zentrovia: its undoing takes two
+        // One more for Zentrovia, whose undoing takes two, and one for the record that it failed.
+        QCOMPARE(whole.steps, 19);
         checkBlocked();
 
         for (int nStep = 1; nStep <= whole.steps; ++nStep) {
@@ -221,6 +312,74 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
         }
+    }
+
+    // Version 4 replaced over version 3, then rolled back: each gives exactly its version's
+    // files, and the rollback leaves no backup of an earlier update for another one to find.
+    void versionFourThenRollback()
+    {
+        setUpVersions();
+        const Run update = replace(0);
+        QCOMPARE(update.exitCode, 0);
+        QCOMPARE(update.stepNames, versionFourSteps());
+        QCOMPARE(installed(), versionFiles(4));
+        const Run undo = rollback(0);
+        QCOMPARE(undo.exitCode, 0);
+        QCOMPARE(installed(), versionFiles(3));
+        QCOMPARE(updaterListing(), QStringList{"installation.lock"});
+    }
+
+    // The replacement of version 4 is killed after each of its steps, and the installation is
+    // taken up by the next run that would come: the Updater again, which completes version 4
+    // (and a rollback of it then gives version 3); or Quillane, which gives version 3, and
+    // the Updater after it, which then swaps in nothing. Every time the installed files are
+    // one version's, complete, and no copy is left beside them.
+    void nextRunAfterEachKill_data()
+    {
+        QTest::addColumn<int>("killAfter");
+        QTest::addColumn<QByteArray>("step");
+        QTest::addColumn<bool>("quillaneNext");
+        const QByteArrayList steps = versionFourSteps();
+        for (int i = 0; i < steps.size(); ++i) {
+            QTest::addRow("after %s, then the Updater", steps.at(i).constData()) << i + 1 << steps.at(i) << false;
+            QTest::addRow("after %s, then Quillane and the Updater", steps.at(i).constData()) << i + 1 << steps.at(i) << true;
+        }
+    }
+
+    void nextRunAfterEachKill()
+    {
+        QFETCH(int, killAfter);
+        QFETCH(QByteArray, step);
+        QFETCH(bool, quillaneNext);
+        setUpVersions();
+        const Run killed = replace(killAfter);
+        QVERIFY(killed.killed);
+        QCOMPARE(killed.stepNames.value(killed.stepNames.size() - 1), step);
+
+        if (!quillaneNext) {
+            const Run next = replace(0);
+            QVERIFY(!next.killed);
+            QCOMPARE(next.exitCode, 0);
+            QCOMPARE(installed(), versionFiles(4));
+            QCOMPARE(hiddenInstalled(), QStringList());
+            const Run undo = rollback(0);
+            QCOMPARE(undo.exitCode, 0);
+            QCOMPARE(installed(), versionFiles(3));
+            QCOMPARE(updaterListing(), QStringList{"installation.lock"});
+            return;
+        }
+
+        // Quillane undoes what the update changed and discards what it did not get to.
+        const Run undo = rollback(0);
+        QVERIFY(!undo.killed);
+        QCOMPARE(undo.exitCode, 0);
+        QCOMPARE(installed(), versionFiles(3));
+        QCOMPARE(hiddenInstalled(), QStringList());
+        QCOMPARE(updaterListing(), QStringList{"installation.lock"});
+        const Run after = replace(0);
+        QCOMPARE(after.exitCode, 0);
+        QCOMPARE(after.stepNames, QByteArrayList());
+        QCOMPARE(installed(), versionFiles(3));
     }
 };
 

@@ -237,6 +237,55 @@ class TestUpdateCycle : public QObject
         return n;
     }
 
+    // A silent update to nVersion of the programs' files: run 1 unpacks it, run 2 replaces the
+    // files (and starts the main program again).
+    void installUpdate(const Installation& installation, int nVersion, const QMap<QString, QByteArray>& files)
+    {
+        offer(nVersion, zipOf(files, {"Zentrovia"}));
+        const Run unpacking = runUpdater(installation);
+        QVERIFY2(unpacking.finished && unpacking.exitCode == 0, qPrintable(unpacking.output));
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            QCOMPARE(installation.read("Updater/" + it.key() + "-new"), it.value());
+        const Run replacement = runUpdater(installation);
+        QVERIFY2(replacement.finished && replacement.exitCode == 0, qPrintable(replacement.output));
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            QCOMPARE(installation.read(it.key()), it.value());
+    }
+
+    // Quillane's rollback, as its dialog's "确定" runs it, killed after the given step (0: not
+    // killed); its exit code, or -1 when it was killed.
+    int rollback(const Installation& installation, int nKillAfter = 0)
+    {
+        QProcess quillane;
+        QStringList arguments{installation.updaterDir()};
+        if (nKillAfter > 0)
+            arguments << "kill" << QString::number(nKillAfter);
+        quillane.setProcessEnvironment(updaterEnvironment());
+        quillane.start(QStringLiteral(QUILLANE_STEPPER_BINARY), arguments);
+        if (!quillane.waitForFinished(20000)) {
+            quillane.kill();
+            quillane.waitForFinished(3000);
+        }
+        return quillane.exitStatus() == QProcess::NormalExit ? quillane.exitCode() : -1;
+    }
+
+    // The installed files among names, with their contents ("<missing>" for a missing one).
+    static QMap<QString, QByteArray> contents(const Installation& installation, const QStringList& names)
+    {
+        QMap<QString, QByteArray> files;
+        for (const QString& strName : names)
+            files.insert(strName, installation.read(strName));
+        return files;
+    }
+
+    static void endPrograms(const Installation& installation)
+    {
+        for (const QString& strProgram : {QStringLiteral("Zentrovia"), QStringLiteral("Vostrel")}) {
+            if (const qint64 nPid = runningPid(installation, strProgram))
+                ::kill(pid_t(nPid), SIGKILL);
+        }
+    }
+
     // The content of the program that the process runs.
     static QByteArray runningContent(qint64 nPid) { return TestFiles::read(QString("/proc/%1/exe").arg(nPid)); }
 
@@ -575,6 +624,201 @@ private slots:
         QVERIFY(quillane.waitForFinished(10000));
         QCOMPARE(quillane.exitCode(), 0);
         QCOMPARE(installation.read("Zentrovia"), oldMain);
+    }
+
+    // Version 4 replaces every file and adds one, version 5 replaces one of them; Quillane
+    // then gives back version 4, whole: the files that version 5 did not replace stay.
+    void rollbackUndoesTheLastOfTwoUpdates()
+    {
+        Installation installation;
+        QVERIFY(installation.isReady());
+        const QStringList names{"Zentrovia", "libA.so", "libB.so", "data.qml", "extra.txt"};
+        QMap<QString, QByteArray> version3, version4;
+        for (const QString& strName : names) {
+            if (strName != "Zentrovia" && strName != "extra.txt")
+                QVERIFY(installation.write(strName, strName.toUtf8() + " 3"));
+            version4.insert(strName, strName == "Zentrovia" ? standInVersion("4") : strName.toUtf8() + " 4");
+        }
+        QVERIFY(installation.write("Updater/Update.conf", conf(3, true)));
+        installUpdate(installation, 4, version4);
+        if (QTest::currentTestFailed())
+            return;
+        installUpdate(installation, 5, {{"libA.so", "libA.so 5"}});
+        if (QTest::currentTestFailed())
+            return;
+        endPrograms(installation);
+
+        QCOMPARE(rollback(installation), 0);
+        QCOMPARE(contents(installation, names), version4);
+        for (const QString& strName : names) {
+            QVERIFY(!installation.exists("Updater/" + strName + "-old"));
+            QVERIFY(!installation.exists("Updater/" + strName + "-added"));
+        }
+    }
+
+    // The run that installed version 4 was killed after its last file, before it could record
+    // that the update was complete: version 5, which replaces one file, is still the only
+    // update that a rollback then undoes.
+    void completionNotRecordedBeforeTheNextUpdate()
+    {
+        Installation installation;
+        QVERIFY(installation.isReady());
+        const QStringList names{"Zentrovia", "libA.so", "libB.so", "data.qml", "extra.txt"};
+        QMap<QString, QByteArray> version4;
+        for (const QString& strName : names) {
+            if (strName != "Zentrovia" && strName != "extra.txt")
+                QVERIFY(installation.write(strName, strName.toUtf8() + " 3"));
+            version4.insert(strName, strName == "Zentrovia" ? standInVersion("4") : strName.toUtf8() + " 4");
+        }
+        QVERIFY(installation.write("Updater/Update.conf", conf(3, true)));
+        offer(4, zipOf(version4, {"Zentrovia"}));
+        const Run unpacking = runUpdater(installation);
+        QVERIFY2(unpacking.finished && unpacking.exitCode == 0, qPrintable(unpacking.output));
+
+        // The replacement, killed after the last file's backup took its name (the record of
+        // the update comes first, five steps for each file).
+        QProcess replacement;
+        replacement.start(QStringLiteral(SWAPSTEPPER_BINARY), {installation.updaterDir(), "kill", "26"});
+        QVERIFY(replacement.waitForFinished(20000));
+        QCOMPARE(replacement.exitStatus(), QProcess::CrashExit);
+        QVERIFY(replacement.readAllStandardOutput().endsWith("26 backup-committed libB.so\n"));
+        QCOMPARE(contents(installation, names), version4);
+
+        installUpdate(installation, 5, {{"libA.so", "libA.so 5"}});
+        if (QTest::currentTestFailed())
+            return;
+        endPrograms(installation);
+        QCOMPARE(rollback(installation), 0);
+        QCOMPARE(contents(installation, names), version4);
+    }
+
+    // A file of version 4 that cannot be replaced (a folder holds its name) does not hold back
+    // version 5; a rollback then undoes version 5 only, and discards the file still waiting.
+    void fileThatCannotBeReplacedDoesNotHoldBackTheNextVersion()
+    {
+        Installation installation;
+        QVERIFY(installation.isReady());
+        QVERIFY(QDir().mkpath(installation.path("plugins/inside")));
+        QVERIFY(installation.write("readme", "readme 3"));
+        QVERIFY(installation.write("Updater/Update.conf", conf(3, true)));
+        offer(4, zipOf({{"Zentrovia", standInVersion("4")}, {"plugins", "plugins 4"}, {"readme", "readme 4"}}, {"Zentrovia"}));
+        for (int i = 0; i < 2; ++i) {
+            const Run run = runUpdater(installation);
+            QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.output));
+        }
+        QCOMPARE(installation.read("readme"), QByteArray("readme 4"));
+        QVERIFY(logEntries(installation.read("Updater/Updatalog.txt")).contains("not replaced, still waiting: plugins"));
+
+        offer(5, zipOf({{"readme", "readme 5"}}));
+        m_server.clearLog();
+        const Run unpacking = runUpdater(installation);
+        QVERIFY2(unpacking.finished && unpacking.exitCode == 0, qPrintable(unpacking.output));
+        QCOMPARE(downloads(), 1);
+        const Run replacement = runUpdater(installation);
+        QVERIFY2(replacement.finished && replacement.exitCode == 0, qPrintable(replacement.output));
+        QCOMPARE(installation.read("readme"), QByteArray("readme 5"));
+        endPrograms(installation);
+
+        QCOMPARE(rollback(installation), 0);
+        QCOMPARE(installation.read("readme"), QByteArray("readme 4"));
+        QCOMPARE(installation.read("Zentrovia"), standInVersion("4"));
+        QVERIFY(QFileInfo(installation.path("plugins/inside")).isDir());
+        QVERIFY(!installation.exists("Updater/plugins-new"));
+    }
+
+    // While Quillane is open, a newer version is downloaded but not unpacked: its files would
+    // land under a rollback. The offer is taken up again once Quillane has closed.
+    void quillaneOpenKeepsTheUnpackingOff()
+    {
+        Installation installation;
+        QVERIFY(installation.isReady());
+        QVERIFY(installation.write("Updater/Update.conf", conf(3, true)));
+        offer(4, zipOf({{"readme", "readme 4"}}));
+        QProcess quillane;
+        quillane.setProcessEnvironment(updaterEnvironment());
+        quillane.setProcessChannelMode(QProcess::ForwardedChannels);
+        quillane.start(installation.updaterDir() + "/Quillane", QStringList());
+        QVERIFY(quillane.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!CInstallationLock().tryLock(installation.updaterDir()), 10000);
+
+        const Run run = runUpdater(installation);
+        QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.output));
+        QCOMPARE(downloads(), 1);
+        QVERIFY(!installation.exists("Updater/readme-new"));
+        QVERIFY(!installation.exists("Updater/update.zip"));
+        QVERIFY(!installation.exists("Updater/unpackFailed.conf"));
+        QCOMPARE(QJsonDocument::fromJson(installation.read("Updater/Update.conf")).object().value("version").toString(),
+                 QStringLiteral("3"));
+        QVERIFY(logEntries(installation.read("Updater/Updatalog.txt"))
+                    .contains("the installation is in use by Quillane: not unpacked, the offer is taken up again later"));
+
+        quillane.terminate();
+        QVERIFY(quillane.waitForFinished(5000));
+        m_server.clearLog();
+        const Run next = runUpdater(installation);
+        QVERIFY2(next.finished && next.exitCode == 0, qPrintable(next.output));
+        QCOMPARE(downloads(), 1);
+        QCOMPARE(installation.read("Updater/readme-new"), QByteArray("readme 4"));
+    }
+
+    // Quillane killed in the middle of a rollback: the Updater neither replaces the waiting
+    // files nor takes up a newer version (its log says why) until Quillane has finished the
+    // rollback; then it installs the waiting version.
+    void rollbackCutShortKeepsTheUpdaterOff()
+    {
+        Installation installation;
+        QVERIFY(installation.isReady());
+        const QStringList names{"Zentrovia", "readme", "libB.so", "plugin"};
+        const QMap<QString, QByteArray> version3{{"Zentrovia", installation.read("Zentrovia")}, {"readme", "readme 3"},
+                                                 {"libB.so", "libB 3"}, {"plugin", "<missing>"}};
+        const QMap<QString, QByteArray> version5{{"Zentrovia", standInVersion("5")}, {"readme", "readme 5"},
+                                                 {"libB.so", "libB 3"}, {"plugin", "plugin 5"}};
+        QVERIFY(installation.write("readme", "readme 3"));
+        QVERIFY(installation.write("libB.so", "libB 3"));
+        QVERIFY(installation.write("Updater/Update.conf", conf(3, true)));
+        installUpdate(installation, 4, {{"Zentrovia", standInVersion("4")}, {"readme", "readme 4"}, {"plugin", "plugin 4"}});
+        if (QTest::currentTestFailed())
+            return;
+        // Version 5 unpacked: its files wait for the next run.
+        offer(5, zipOf({{"Zentrovia", standInVersion("5")}, {"readme", "readme 5"}, {"plugin", "plugin 5"}}, {"Zentrovia"}));
+        const Run unpacking = runUpdater(installation);
+        QVERIFY2(unpacking.finished && unpacking.exitCode == 0, qPrintable(unpacking.output));
+        QVERIFY(installation.exists("Updater/readme-new"));
+
+        // Killed after its second step: Zentrovia is back at version 3, readme still at 4.
+        QCOMPARE(rollback(installation, 2), -1);
+        QCOMPARE(installation.read("Zentrovia"), version3.value("Zentrovia"));
+        QCOMPARE(installation.read("readme"), QByteArray("readme 4"));
+        const QByteArray startsBefore = installation.starts();
+        const QMap<QString, QByteArray> halfway = contents(installation, names);
+
+        const Run run = runUpdater(installation);
+        QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.output));
+        QCOMPARE(contents(installation, names), halfway);
+        QCOMPARE(installation.read("Updater/readme-new"), QByteArray("readme 5"));
+        QVERIFY(logEntries(installation.read("Updater/Updatalog.txt"))
+                    .contains("a rollback by Quillane is unfinished: not replaced, still waiting"));
+        QTest::qWait(300);
+        QCOMPARE(installation.starts(), startsBefore); // nothing was ended or started
+
+        offer(6, zipOf({{"readme", "readme 6"}}));
+        m_server.clearLog();
+        const Run newer = runUpdater(installation);
+        QVERIFY2(newer.finished && newer.exitCode == 0, qPrintable(newer.output));
+        QCOMPARE(downloads(), 0);
+        QVERIFY(logEntries(installation.read("Updater/Updatalog.txt"))
+                    .contains("version 6 is not downloaded now: a rollback by Quillane is unfinished"));
+        QCOMPARE(contents(installation, names), halfway);
+
+        // Quillane finishes the rollback: version 3, whole.
+        QCOMPARE(rollback(installation), 0);
+        QCOMPARE(contents(installation, names), version3);
+        // And the Updater installs the waiting version 5.
+        offer(5, zipOf({{"unused", "x"}}));
+        const Run after = runUpdater(installation);
+        QVERIFY2(after.finished && after.exitCode == 0, qPrintable(after.output));
+        QCOMPARE(contents(installation, names), version5);
+        endPrograms(installation);
     }
 
     void backupThatCannotBeCommittedLeavesTheFileWaiting()

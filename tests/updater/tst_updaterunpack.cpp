@@ -1,3 +1,4 @@
+#include "filereplacer.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 #include "testhttpserver.h"
@@ -6,6 +7,9 @@
 #include <QtTest>
 
 #include <csignal>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -16,6 +20,39 @@ constexpr qint64 kAddressSpaceLimit = 1536 * kMiB;
 // An entry larger than that limit: it fits only if it never is in memory whole.
 constexpr qint64 kLargeEntry = kAddressSpaceLimit + 256 * kMiB;
 const QByteArray kSmall = "stored as it is\n";
+// The files of the archive whose unpacking is killed while it names them: so many that
+// naming them takes a while.
+constexpr int kManyFiles = 3000;
+// The files of version 2 that the update to version 3 replaced.
+constexpr int kUpdatedByThree = 10;
+
+QString manyName(int i)
+{
+    return QString("f%1.dat").arg(i, 4, 10, QLatin1Char('0'));
+}
+
+QByteArray manyContent(int i, int nVersion)
+{
+    return manyName(i).toUtf8() + " version " + QByteArray::number(nVersion);
+}
+
+// The files of the installation folder, hidden ones aside, with their contents.
+QMap<QString, QByteArray> installedFiles(const QString& strDir)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString& strName : QDir(strDir).entryList(QDir::Files, QDir::Name))
+        files.insert(strName, TestFiles::read(strDir + "/" + strName));
+    return files;
+}
+
+// The installed files of a version: version 3 replaced the first files of version 2.
+QMap<QString, QByteArray> manyFiles(int nVersion)
+{
+    QMap<QString, QByteArray> files;
+    for (int i = 0; i < kManyFiles; ++i)
+        files.insert(manyName(i), manyContent(i, nVersion == 2 && i >= kUpdatedByThree ? 3 : nVersion));
+    return files;
+}
 
 // Every hidden file of a folder: what an unpacking or a replacement writes before the file
 // gets its name.
@@ -70,6 +107,31 @@ class TestUpdaterUnpack : public QObject
         QVERIFY(TestFiles::write(updaterFile("Update.conf"),
                                  "{\"version\":\"3\",\"name\":\"Zentrovia\",\"url\":\"" + m_server.url("/check").toString().toUtf8()
                                      + "\",\"silent\":\"1\",\"startTime\":\"0\",\"device\":\"\"}"));
+    }
+
+    QString installDir() const { return m_dir.path(); }
+
+    // Waits until the process gives an unpacked file its "-new" name and kills it at once.
+    bool killWhenNaming(QProcess* process, int nWatch)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        char buffer[64 * 1024];
+        while (process->state() == QProcess::Running && clock.elapsed() < 120000) {
+            pollfd wait{nWatch, POLLIN, 0};
+            if (::poll(&wait, 1, 100) <= 0)
+                continue;
+            const ssize_t nRead = ::read(nWatch, buffer, sizeof buffer);
+            for (ssize_t nAt = 0; nAt < nRead;) {
+                const auto* pEvent = reinterpret_cast<const inotify_event*>(buffer + nAt);
+                if (pEvent->len > 0 && QByteArray(pEvent->name).endsWith("-new")) {
+                    ::kill(pid_t(process->processId()), SIGKILL);
+                    return true;
+                }
+                nAt += ssize_t(sizeof(inotify_event) + pEvent->len);
+            }
+        }
+        return false;
     }
 
     QProcess* start(const QStringList& prefix = {})
@@ -132,6 +194,8 @@ private slots:
             delete process;
         }
         QDir(updaterDir()).removeRecursively();
+        for (const QString& strName : QDir(installDir()).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(m_dir.filePath(strName));
     }
 
     // The whole update, from the check to the "-new" files, within an address space smaller
@@ -205,6 +269,88 @@ private slots:
         QVERIFY(TestFiles::read(updaterFile("Update.conf")).contains("\"version\":\"3\""));
         QTRY_VERIFY_WITH_TIMEOUT(log().contains("is not downloaded again"), 3000);
         QVERIFY2(log().contains("the unpacking did not complete"), qPrintable(log()));
+    }
+
+    // Killed while it gives the unpacked files their "-new" names, one after the other: the
+    // part of the set that got its names is never swapped in. The next run is the Updater's
+    // (the installation stays at version 3), or Quillane's and then the Updater's (version
+    // 2, as the update before left it).
+    void runKilledWhileNamingItsFiles_data()
+    {
+        QTest::addColumn<bool>("quillaneFirst");
+        QTest::newRow("then the Updater") << false;
+        QTest::newRow("then Quillane and the Updater") << true;
+    }
+
+    void runKilledWhileNamingItsFiles()
+    {
+        QFETCH(bool, quillaneFirst);
+        // Version 3, installed by an update over version 2.
+        for (int i = 0; i < kManyFiles; ++i) {
+            QVERIFY(TestFiles::write(m_dir.filePath(manyName(i)), manyContent(i, i < kUpdatedByThree ? 2 : 3)));
+            if (i < kUpdatedByThree)
+                QVERIFY(TestFiles::write(updaterFile(manyName(i) + "-new"), manyContent(i, 3)));
+        }
+        FileReplacer replacer;
+        QStringList failed;
+        QVERIFY(replacer.replaceNewFiles(updaterDir(), &failed));
+        QCOMPARE(failed, QStringList());
+        QCOMPARE(installedFiles(installDir()), manyFiles(3));
+
+        // Version 4 replaces every file.
+        QTemporaryDir source;
+        QStringList names;
+        for (int i = 0; i < kManyFiles; ++i) {
+            QVERIFY(TestFiles::write(source.filePath(manyName(i)), manyContent(i, 4)));
+            names << manyName(i);
+        }
+        QProcess zip;
+        zip.setWorkingDirectory(source.path());
+        zip.start("zip", QStringList{"-q", "-0", source.filePath("many.zip")} + names);
+        QVERIFY(zip.waitForFinished(120000) && zip.exitCode() == 0);
+        const QByteArray archive = TestFiles::read(source.filePath("many.zip"));
+        m_server.route("/checkmany", HttpResponse::json("{\"name\":\"Zentrovia\",\"comment\":\"\",\"device\":\"\",\"url\":\""
+                                                        + m_server.url("/many.zip").toString().toUtf8()
+                                                        + "\",\"version\":4,\"hash\":" + QByteArray::number(TestFiles::jamcrc(archive)) + "}"));
+        m_server.route("/many.zip", HttpResponse::text(200, archive, "application/zip"));
+        QVERIFY(TestFiles::write(updaterFile("Update.conf"),
+                                 "{\"version\":\"3\",\"name\":\"Zentrovia\",\"url\":\"" + m_server.url("/checkmany").toString().toUtf8()
+                                     + "\",\"silent\":\"1\",\"startTime\":\"0\",\"device\":\"\"}"));
+
+        // Killed right after the first file got its name.
+        const int nWatch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        QVERIFY(nWatch >= 0);
+        QVERIFY(::inotify_add_watch(nWatch, QFile::encodeName(updaterDir()).constData(), IN_MOVED_TO) >= 0);
+        QProcess* updater = start();
+        QVERIFY(updater->waitForStarted(10000));
+        const bool bKilled = killWhenNaming(updater, nWatch);
+        ::close(nWatch);
+        QVERIFY2(bKilled, "the naming was not seen under way");
+        QVERIFY(updater->waitForFinished(10000));
+        delete updater;
+        const QStringList named = QDir(updaterDir()).entryList({"*-new"}, QDir::Files);
+        QVERIFY2(!named.isEmpty() && named.size() < kManyFiles, qPrintable(QString::number(named.size())));
+        QVERIFY(!hiddenFiles(updaterDir()).isEmpty());
+
+        if (quillaneFirst) {
+            QProcess quillane;
+            quillane.start(QStringLiteral(QUILLANE_STEPPER_BINARY), {updaterDir()});
+            QVERIFY(quillane.waitForFinished(60000));
+            QCOMPARE(quillane.exitCode(), 0);
+            QCOMPARE(installedFiles(installDir()), manyFiles(2));
+        }
+
+        // The next run: the same offer is not taken up again, and no file of it is installed.
+        m_server.clearLog();
+        updater = start();
+        QVERIFY(updater->waitForFinished(60000));
+        QCOMPARE(updater->exitCode(), 0);
+        QCOMPARE(archiveRequests(), 0);
+        QCOMPARE(installedFiles(installDir()), manyFiles(quillaneFirst ? 2 : 3));
+        QCOMPARE(QDir(updaterDir()).entryList({"*-new"}, QDir::Files), QStringList());
+        QCOMPARE(hiddenFiles(updaterDir()), QStringList());
+        QVERIFY(TestFiles::read(updaterFile("Update.conf")).contains("\"version\":\"3\""));
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains("is not downloaded again"), 3000);
     }
 };
 

@@ -106,10 +106,10 @@ class TestZip : public QObject
         return names;
     }
 
-    Result unpack()
+    Result unpack(const Zip::NamingHook& beforeNaming = Zip::NamingHook())
     {
         Result result;
-        ZipResponse* response = Zip::decompressionAsync(zipPath(), m_dir);
+        ZipResponse* response = Zip::decompressionAsync(zipPath(), m_dir, beforeNaming);
         connect(response, &ZipResponse::progress, this, [&result](int nDone, int nTotal) {
             result.progress << QList<int>{nDone, nTotal};
         });
@@ -171,6 +171,38 @@ private slots:
         QCOMPARE(listing(m_dir), (QStringList{"A-new", "B-new"}));
         QCOMPARE(TestFiles::read(m_dir + "/A-new"), a);
         QCOMPARE(TestFiles::read(m_dir + "/B-new"), b);
+        QVERIFY(!QFile::exists(zipPath()));
+    }
+
+    // The names are told before any file has one, once every file is extracted; a caller
+    // that cannot record them fails the extraction, which then leaves nothing.
+    void namesToldBeforeNaming_data()
+    {
+        QTest::addColumn<bool>("recorded");
+        QTest::newRow("recorded") << true;
+        QTest::newRow("not recorded") << false;
+    }
+
+    void namesToldBeforeNaming()
+    {
+        QFETCH(bool, recorded);
+        QVERIFY(TestFiles::write(zipPath(), archive({{"B", "b"}, {"A", "a"}, {"C", "c"}})));
+        QList<QStringList> told;
+        QStringList seen;
+        const QString strDir = m_dir;
+        const Result result = unpack([&told, &seen, strDir, recorded](const QStringList& names) {
+            told << names;
+            seen = listing(strDir);
+            return recorded;
+        });
+        QVERIFY(result.finished);
+        QCOMPARE(told, QList<QStringList>{(QStringList{"B-new", "A-new", "C-new"})});
+        // Three complete files under their hidden names, none named yet.
+        QCOMPARE(seen.size(), 3);
+        for (const QString& strName : qAsConst(seen))
+            QVERIFY2(strName.startsWith('.') && strName.contains("-new."), qPrintable(strName));
+        QCOMPARE(result.success, recorded);
+        QCOMPARE(listing(m_dir), recorded ? (QStringList{"A-new", "B-new", "C-new"}) : QStringList());
         QVERIFY(!QFile::exists(zipPath()));
     }
 

@@ -77,18 +77,41 @@ CloudSimulator::~CloudSimulator()
 
 bool CloudSimulator::load(const QString& strDataFolder)
 {
-    CloudVenue venue;
-    SongCatalogue songs;
-    if (!venue.load(strDataFolder)) {
-        m_strError = venue.errorString();
-        return false;
+    // The folder's own venue first, then the venues of its sub-folders in name order.
+    QStringList folders{strDataFolder};
+    const QDir data(strDataFolder);
+    for (const QString& strSub : data.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (QFile::exists(data.filePath(strSub + QStringLiteral("/venue.json"))))
+            folders << data.filePath(strSub);
     }
-    if (!songs.load(QDir(strDataFolder).filePath(QStringLiteral("songs.json")))) {
+    QList<CloudVenue> venues;
+    for (const QString& strFolder : folders) {
+        CloudVenue venue;
+        if (!venue.load(strFolder)) {
+            m_strError = venue.errorString();
+            return false;
+        }
+        for (const CloudVenue& other : venues) {
+            if (other.clubId() == venue.clubId()) {
+                m_strError = QStringLiteral("%1: club %2 is served twice").arg(strFolder).arg(venue.clubId());
+                return false;
+            }
+            for (const QString& strUser : venue.userNames()) {
+                if (other.hasUser(strUser)) {
+                    m_strError = QStringLiteral("%1: user \"%2\" belongs to two venues").arg(strFolder, strUser);
+                    return false;
+                }
+            }
+        }
+        venues.append(venue);
+    }
+    SongCatalogue songs;
+    if (!songs.load(data.filePath(QStringLiteral("songs.json")))) {
         m_strError = songs.errorString();
         return false;
     }
     QMutexLocker lock(&m_mutex);
-    m_venue = venue;
+    m_venues = venues;
     m_songs = songs;
     return true;
 }
@@ -185,7 +208,50 @@ QString CloudSimulator::mediaBase() const
 CloudVenue CloudSimulator::venue() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_venue;
+    return m_venues.isEmpty() ? CloudVenue() : m_venues.first();
+}
+
+CloudVenue CloudSimulator::venue(int nClubId) const
+{
+    QMutexLocker lock(&m_mutex);
+    for (const CloudVenue& venue : m_venues) {
+        if (venue.clubId() == nClubId)
+            return venue;
+    }
+    return CloudVenue();
+}
+
+QList<CloudVenue> CloudSimulator::venues() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_venues;
+}
+
+CloudVenue* CloudSimulator::venueOfClub(qint64 nClubId)
+{
+    for (CloudVenue& venue : m_venues) {
+        if (venue.clubId() == nClubId)
+            return &venue;
+    }
+    return nullptr;
+}
+
+const CloudVenue* CloudSimulator::venueOfUser(const QString& strUser) const
+{
+    for (const CloudVenue& venue : m_venues) {
+        if (venue.hasUser(strUser))
+            return &venue;
+    }
+    return nullptr;
+}
+
+const CloudVenue* CloudSimulator::venueOfBox(qint64 nAccount) const
+{
+    for (const CloudVenue& venue : m_venues) {
+        if (venue.boxState(nAccount) != CloudVenue::BoxState::Unknown)
+            return &venue;
+    }
+    return nullptr;
 }
 
 void CloudSimulator::setLogSink(const std::function<void(const QString&)>& sink)
@@ -357,25 +423,31 @@ CloudSimulator::Answer CloudSimulator::deviceConfig(const HttpRequest& request)
 
     QMutexLocker lock(&m_mutex);
     const qint64 nClubId = decimal(value(query, QStringLiteral("clubid")), 0x7fffffff);
-    const bool bClubKnown = nClubId == m_venue.clubId();
+    CloudVenue* pVenue = venueOfClub(nClubId);
 
     if (strMethod == QLatin1String("init")) {
-        if (!bClubKnown)
+        if (!pVenue)
             return refuse(404, QStringLiteral("场所不存在"));
-        return {jsonResponse(m_venue.deviceTemplates()), QStringLiteral("venue data of club %1").arg(nClubId)};
+        return {jsonResponse(pVenue->deviceTemplates()), QStringLiteral("venue data of club %1").arg(nClubId)};
     }
 
     if (strMethod == QLatin1String("login")) {
         if (!query.hasQueryItem(QStringLiteral("user")) || !query.hasQueryItem(QStringLiteral("password")))
             return refuse(400, QStringLiteral("user or password missing"));
         const QString strUser = value(query, QStringLiteral("user"));
+        // An unknown user is checked against the first venue: the same work, the same answer.
+        const CloudVenue* pUserVenue = venueOfUser(strUser);
+        if (!pUserVenue && !m_venues.isEmpty())
+            pUserVenue = &m_venues.first();
+        if (!pUserVenue)
+            return refuse(404, QStringLiteral("场所不存在"));
         QString strRealName;
         const CloudVenue::LoginResult result =
-            m_venue.checkLogin(strUser, value(query, QStringLiteral("password")),
-                               value(query, QStringLiteral("account")), &strRealName);
+            pUserVenue->checkLogin(strUser, value(query, QStringLiteral("password")),
+                                   value(query, QStringLiteral("account")), &strRealName);
         if (result == CloudVenue::LoginResult::Ok)
-            return {jsonResponse(m_venue.deviceTemplates(&strRealName)),
-                    QStringLiteral("login of %1 accepted, club %2").arg(strUser, QString::number(m_venue.clubId()))};
+            return {jsonResponse(pUserVenue->deviceTemplates(&strRealName)),
+                    QStringLiteral("login of %1 accepted, club %2").arg(strUser, QString::number(pUserVenue->clubId()))};
         QJsonObject refusal;
         refusal.insert(QStringLiteral("query"), QStringLiteral("login"));
         refusal.insert(QStringLiteral("errMsg"), result == CloudVenue::LoginResult::UnknownAccount
@@ -400,7 +472,10 @@ CloudSimulator::Answer CloudSimulator::deviceConfig(const HttpRequest& request)
             accounts.append(qint64(d));
         }
         const QString strModel = value(query, QStringLiteral("model"));
-        const int nCount = m_venue.restoreFactoryCount(strModel, accounts);
+        // Each box belongs to one venue; the request names boxes, not a venue.
+        int nCount = 0;
+        for (const CloudVenue& venue : m_venues)
+            nCount += venue.restoreFactoryCount(strModel, accounts);
         m_factoryResets.append(FactoryReset{strModel, accounts, nCount});
         while (m_factoryResets.size() > kMaxRecordedRequests)
             m_factoryResets.removeFirst();
@@ -412,14 +487,14 @@ CloudSimulator::Answer CloudSimulator::deviceConfig(const HttpRequest& request)
     }
 
     const QString strModule = value(query, QStringLiteral("module"));
-    if (!m_venue.hasModule(strModule))
+    if (!CloudVenue::moduleIds().contains(strModule))
         return refuse(404, QStringLiteral("unknown module"));
-    if (!bClubKnown)
+    if (!pVenue)
         return refuse(404, QStringLiteral("场所不存在"));
 
     if (strMethod == QLatin1String("get_param")) {
         const qint64 nId = decimal(value(query, QStringLiteral("id")), 0xffffffffLL);
-        const QJsonObject reply = m_venue.templateParam(strModule, nId);
+        const QJsonObject reply = pVenue->templateParam(strModule, nId);
         if (reply.isEmpty())
             return refuse(404, QStringLiteral("no such template"));
         return {jsonResponse(reply), QStringLiteral("%1 template %2 \"%3\"")
@@ -437,7 +512,7 @@ CloudSimulator::Answer CloudSimulator::deviceConfig(const HttpRequest& request)
     const QJsonDocument doc = QJsonDocument::fromJson(request.body, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return refuse(400, QStringLiteral("body is not a JSON object"));
-    const CloudVenue::UploadResult result = m_venue.storeUpload(strModule, doc.object());
+    const CloudVenue::UploadResult result = pVenue->storeUpload(strModule, doc.object());
     if (result.nStatus != 200)
         return refuse(result.nStatus, result.strError);
     QJsonObject reply;
@@ -447,8 +522,8 @@ CloudSimulator::Answer CloudSimulator::deviceConfig(const HttpRequest& request)
     if (!result.newTemplates.isEmpty())
         reply.insert(QStringLiteral("newTemplate"), result.newTemplates);
     return {jsonResponse(reply),
-            QStringLiteral("%1: stored %2, new %3, removed %4, unknown %5")
-                .arg(strModule).arg(result.nStored).arg(result.newTemplates.size())
+            QStringLiteral("%1 of club %2: stored %3, new %4, removed %5, unknown %6")
+                .arg(strModule).arg(nClubId).arg(result.nStored).arg(result.newTemplates.size())
                 .arg(result.nRemoved).arg(result.nSkipped)};
 }
 
@@ -475,9 +550,10 @@ CloudSimulator::Answer CloudSimulator::remoteCommand(const HttpRequest& request,
     reply.insert(QStringLiteral("result"), 0);
     // The whole venue is addressed through the cloud base only; the kiosk serves one box.
     if (!bKiosk && query.hasQueryItem(QStringLiteral("clubInfoId"))) {
-        if (decimal(value(query, QStringLiteral("clubInfoId")), 0x7fffffff) != m_venue.clubId())
+        const CloudVenue* pVenue = venueOfClub(decimal(value(query, QStringLiteral("clubInfoId")), 0x7fffffff));
+        if (!pVenue)
             return refuse(404, QStringLiteral("场所不存在"));
-        const int nCount = m_venue.onlineBoxCount();
+        const int nCount = pVenue->onlineBoxCount();
         recordCommand(SentCommand{true, 0, strCommand, strParam, QByteArray("/zqcloud/"), nCount});
         reply.insert(QStringLiteral("count"), nCount);
         return {jsonResponse(reply), QStringLiteral("%1(%2) to the venue's %3 online boxes")
@@ -487,7 +563,8 @@ CloudSimulator::Answer CloudSimulator::remoteCommand(const HttpRequest& request,
         || !query.hasQueryItem(QStringLiteral("account")))
         return refuse(400, QStringLiteral("neither a venue nor a box addressed"));
     const qint64 nAccount = decimal(value(query, QStringLiteral("account")), 0xffffffffLL);
-    switch (m_venue.boxState(nAccount)) {
+    const CloudVenue* pBoxVenue = venueOfBox(nAccount);
+    switch (pBoxVenue ? pBoxVenue->boxState(nAccount) : CloudVenue::BoxState::Unknown) {
     case CloudVenue::BoxState::Unknown:
         return refuse(404, QStringLiteral("机顶盒不存在"));
     case CloudVenue::BoxState::Offline:

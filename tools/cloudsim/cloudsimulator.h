@@ -55,9 +55,9 @@ struct CloudPorts
     int nMedia = -1;
 };
 
-// Local stand-in of the maker's cloud service for tests and the demo. It serves one venue
-// from a data folder (CloudVenue) and the song catalogue (SongCatalogue) over HTTPS on
-// 127.0.0.1:
+// Local stand-in of the maker's cloud service for tests and the demo. It serves the venues
+// of a data folder (CloudVenue: the folder's own venue, then each sub-folder that holds a
+// "venue.json") and the song catalogue (SongCatalogue) over HTTPS on 127.0.0.1:
 //   cloud port (11443):  /zqcloud/deviceconfig.html  init, login, get_param, set_param,
 //                                                    restore_factory_settings
 //                        /zqcloud/remote_command.html commands to the venue or one box
@@ -79,7 +79,8 @@ public:
     CloudSimulator(const CloudSimulator&) = delete;
     CloudSimulator& operator=(const CloudSimulator&) = delete;
 
-    // Reads the venue and the song catalogue of a data folder.
+    // Reads the venues and the song catalogue of a data folder. Club ids and user names are
+    // unique across the venues: a login finds its venue by the user.
     bool load(const QString& strDataFolder);
     // Listens with the test CA's server certificate, or with a certificate and key given.
     bool start(const TestCa& ca, const Ports& ports = Ports());
@@ -96,8 +97,12 @@ public:
     QString wechatBase() const;
     QString mediaBase() const;
 
-    // A copy of the venue as it is now (uploads included).
+    // A copy of the data folder's own venue as it is now (uploads included).
     CloudVenue venue() const;
+    // The same of the venue with that club id; an empty venue (club 0) when none has it.
+    CloudVenue venue(int nClubId) const;
+    // Copies of every venue served, the data folder's own first.
+    QList<CloudVenue> venues() const;
 
     // Each log line is also handed to the sink (on the listener's thread, one at a time).
     void setLogSink(const std::function<void(const QString&)>& sink);
@@ -150,9 +155,13 @@ private:
     Answer songPage(const HttpRequest& request, const QByteArray& page);
     Answer songAnswer(const HttpRequest& request, const QByteArray& page) const; // m_mutex held
     void record(const CloudRequest& request, const QString& strLine);
+    // The venue of a club id, of a user or holding a box; null when none. m_mutex held.
+    CloudVenue* venueOfClub(qint64 nClubId);
+    const CloudVenue* venueOfUser(const QString& strUser) const;
+    const CloudVenue* venueOfBox(qint64 nAccount) const;
 
-    mutable QMutex m_mutex; // the venue, the catalogue and what the boxes were told
-    CloudVenue m_venue;
+    mutable QMutex m_mutex; // the venues, the catalogue and what the boxes were told
+    QList<CloudVenue> m_venues; // the data folder's own venue first
     SongCatalogue m_songs;
     QList<SentCommand> m_commands;
     QList<FactoryReset> m_factoryResets;

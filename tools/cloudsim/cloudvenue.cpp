@@ -257,6 +257,23 @@ QJsonObject CloudVenue::listEntry(const QJsonObject& tmpl)
     return entry;
 }
 
+QStringList CloudVenue::userNames() const
+{
+    QStringList names;
+    for (const QJsonObject& user : m_users)
+        names << user.value(QStringLiteral("user")).toString();
+    return names;
+}
+
+bool CloudVenue::hasUser(const QString& strUser) const
+{
+    for (const QJsonObject& user : m_users) {
+        if (user.value(QStringLiteral("user")).toString() == strUser)
+            return true;
+    }
+    return false;
+}
+
 CloudVenue::LoginResult CloudVenue::checkLogin(const QString& strUser, const QString& strPassword,
                                                const QString& strAccount, QString* pRealName) const
 {

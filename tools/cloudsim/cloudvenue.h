@@ -51,6 +51,8 @@ public:
     bool hasModule(const QString& strModule) const { return m_modules.contains(strModule); }
     int templateCount(const QString& strModule) const;
 
+    QStringList userNames() const;
+    bool hasUser(const QString& strUser) const;
     LoginResult checkLogin(const QString& strUser, const QString& strPassword,
                            const QString& strAccount, QString* pRealName) const;
 

@@ -1,4 +1,4 @@
-// cloudsim: the local stand-in of the maker's cloud service, serving one venue from a data
+// cloudsim: the local stand-in of the maker's cloud service, serving the venues of a data
 // folder on 127.0.0.1 until it is ended.
 //
 //   cloudsim --data FOLDER [--cert PEM --key PEM | --ca-out PEM] [--cloud-port N]
@@ -135,10 +135,12 @@ int main(int argc, char** argv)
     if (!bStarted)
         return fail(simulator.errorString());
 
-    const CloudVenue venue = simulator.venue();
-    std::fprintf(stderr, "cloudsim: serving club %d \"%s\" from %s: zqcloud/kiosk on 127.0.0.1:%u, "
+    QStringList clubs;
+    for (const CloudVenue& venue : simulator.venues())
+        clubs << QStringLiteral("club %1 \"%2\" from %3").arg(venue.clubId()).arg(venue.clubName(), venue.folder());
+    std::fprintf(stderr, "cloudsim: serving %s: zqcloud/kiosk on 127.0.0.1:%u, "
                  "wechat on 127.0.0.1:%u%s\n",
-                 venue.clubId(), venue.clubName().toUtf8().constData(), qPrintable(venue.folder()),
+                 clubs.join(QStringLiteral(", ")).toUtf8().constData(),
                  simulator.cloudPort(), simulator.wechatPort(),
                  simulator.mediaPort()
                      ? qPrintable(QStringLiteral(", media server on 127.0.0.1:%1").arg(simulator.mediaPort()))

@@ -1,0 +1,705 @@
+#include "appsettings.h"
+#include "cmainapp.h"
+#include "cmodulemanager.h"
+#include "demovenuecloud.h"
+#include "qhttpclient.h"
+#include "testenvironment.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QtTest>
+
+// Every visit of a module starts from what the cloud holds at that visit, against the cloud
+// stand-in serving copies of the demo's two venues. Another installer's change is a real
+// second client's upload made between two visits; a whole value (a spotlight's style, a
+// controller's joined group, a box's address row) saved in the second visit must keep it. A
+// login into the second venue, whose template ids repeat the first venue's, shows and
+// uploads nothing of the first.
+namespace {
+
+const QString kBox = QStringLiteral("setTopBox");
+const QString kSpotlight = QStringLiteral("spotlight");
+const QString kController = QStringLiteral("controller");
+constexpr int kClub = DemoVenueCloud::kClubId;
+constexpr int kSecondClub = DemoVenueCloud::kSecondClubId;
+const int kBox101 = 623045905;
+const int kBox102 = 623045906;
+const int kBox105 = 600007173;
+
+QString method(const HttpRequest& request)
+{
+    return request.query().queryItemValue(QStringLiteral("method"));
+}
+
+QJsonArray uploadEntries(const HttpRequest& upload)
+{
+    return QJsonDocument::fromJson(upload.body).object().value(QStringLiteral("data")).toArray();
+}
+
+QJsonObject entryOf(const QJsonArray& entries, int nId)
+{
+    for (const QJsonValue& entry : entries) {
+        if (entry.toObject().value(QStringLiteral("id")).toString() == QString::number(nId))
+            return entry.toObject();
+    }
+    return QJsonObject();
+}
+
+QString text(const QJsonObject& object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+// The whole values whose change by another installer a later visit must keep.
+enum class WholeValue { SpotlightStyle, ControllerGroup, BoxAddressRow };
+
+// When the venue data asked for on leaving the module arrive.
+enum class VenueData { BeforeTheVisit, AfterTheSave };
+
+// What the first venue still has on its way when the operator logs into the second.
+enum class Leftover { Nothing, LateAnswers, RunningUpload, FailedUpload };
+
+} // namespace
+
+Q_DECLARE_METATYPE(WholeValue)
+Q_DECLARE_METATYPE(VenueData)
+Q_DECLARE_METATYPE(Leftover)
+
+class TestCloudVisits : public QObject
+{
+    Q_OBJECT
+
+    CMainApp* app() const { return static_cast<CMainApp*>(QCoreApplication::instance()); }
+    CModuleManager* manager() const { return app()->moduleManager(); }
+    CModule* module(const QString& strId) const { return manager()->moduleById(strId); }
+
+    // The manager's login and venue-data requests still running.
+    bool venueDataAnswered() const
+    {
+        for (const QHttpClient* pClient : manager()->findChildren<QHttpClient*>()) {
+            if (pClient->tag() == CModuleManager::KindCloudData)
+                return false;
+        }
+        return true;
+    }
+
+    // No request of the module runs any more.
+    bool moduleIdle(const QString& strModule) const
+    {
+        return module(strModule)->findChildren<QHttpClient*>().isEmpty();
+    }
+
+    int indexOf(int nId) const
+    {
+        for (int i = 0; i < manager()->templateCount(); ++i) {
+            if (manager()->templateAt(i).nId == nId)
+                return i;
+        }
+        return -1;
+    }
+
+    // Selects the template and waits for its page in the edited copy.
+    bool view(int nId)
+    {
+        const int nIndex = indexOf(nId);
+        if (nIndex < 0)
+            return false;
+        manager()->selectTemplate(nIndex);
+        return QTest::qWaitFor([&] { return !manager()->templateAt(nIndex).groups.empty(); }, 10000);
+    }
+
+    // The row of the current template's group with that label; -1 when there is none.
+    int rowOf(int nGroup, const QString& strLabel)
+    {
+        manager()->selectSubtype(nGroup);
+        for (int i = 0; i < manager()->paramCount(); ++i) {
+            if (manager()->paramAt(i).strLabel == strLabel)
+                return i;
+        }
+        return -1;
+    }
+
+    QString valueOf(int nGroup, const QString& strLabel)
+    {
+        const int nRow = rowOf(nGroup, strLabel);
+        return nRow < 0 ? QStringLiteral("<no row %1>").arg(strLabel) : manager()->paramAt(nRow).strValue;
+    }
+
+    // Sets a row as the page does, through its label; true when the edited copy took it.
+    bool setValue(int nGroup, const QString& strLabel, const QString& strValue)
+    {
+        if (rowOf(nGroup, strLabel) < 0)
+            return false;
+        manager()->setTemplateProperty(strLabel, strValue);
+        return valueOf(nGroup, strLabel) == strValue;
+    }
+
+    // The operator opens the module from the home page.
+    bool visit(const QString& strModule, int nId)
+    {
+        manager()->open(strModule);
+        return view(nId);
+    }
+
+    // The operator leaves the module page: the frame asks for the venue data again.
+    void leave()
+    {
+        manager()->close();
+        manager()->refreshData();
+    }
+
+    // Another installer's upload, made by a client of its own: a device module's upload
+    // lists every template of the venue, the given changes on the template nId; a box upload
+    // names the one box.
+    bool otherInstallerUploads(const QString& strModule, int nId, const QJsonObject& changes, int nClub = kClub)
+    {
+        const CloudVenue venue = m_cloud.venue(nClub);
+        QJsonArray entries;
+        const QJsonArray list = venue.deviceTemplates().value(strModule).toArray();
+        for (const QJsonValue& value : list) {
+            const int nEntryId = int(value.toObject().value(QStringLiteral("id")).toDouble());
+            if (strModule == kBox && nEntryId != nId)
+                continue;
+            QJsonObject entry = nEntryId == nId ? changes : QJsonObject();
+            entry.insert(QStringLiteral("id"), QString::number(nEntryId));
+            entry.insert(QStringLiteral("name"), value.toObject().value(QStringLiteral("name")).toString());
+            entries.append(entry);
+        }
+        QJsonObject upload;
+        upload.insert(QStringLiteral("query"), QStringLiteral("setTemplate"));
+        upload.insert(QStringLiteral("module"), strModule);
+        upload.insert(QStringLiteral("data"), entries);
+        const QByteArray body = QJsonDocument(upload).toJson(QJsonDocument::Indented);
+
+        bool bReported = false;
+        bool bOk = false;
+        QObject context; // the report reaches this call only
+        QHttpClient* pClient = QHttpClient::create(0, this);
+        connect(pClient, &QHttpClient::downloadCompleted, &context, [&](bool bDone, QHttpClient*) {
+            bReported = true;
+            bOk = bDone;
+        });
+        const QUrl url(m_cloud.cloudBase()
+                       + QStringLiteral("deviceconfig.html?method=set_param&module=%1&clubid=%2").arg(strModule).arg(nClub));
+        if (!pClient->post(url, body.constData(), body.size(), "application/json; charset=utf-8", 12000))
+            return false;
+        return QTest::qWaitFor([&] { return bReported; }, 15000) && bOk;
+    }
+
+    QJsonObject cloudParam(const QString& strModule, int nId, int nClub = kClub) const
+    {
+        return m_cloud.venue(nClub).templateParam(strModule, nId);
+    }
+
+    // Saves and waits for the save's end; then the one upload it made, or an empty request.
+    HttpRequest save()
+    {
+        QSignalSpy succeeded(manager(), &CModuleManager::saveTemplatesSucceeded);
+        m_cloud.clearRequests();
+        if (!manager()->saveTemplates() || !QTest::qWaitFor([&] { return succeeded.count() == 1; }, 15000))
+            return HttpRequest();
+        const QList<HttpRequest> posts = m_venue.uploads();
+        return posts.size() == 1 ? posts[0] : HttpRequest();
+    }
+
+    bool logIn(const QString& strUser, const QString& strPassword, int nClub)
+    {
+        manager()->setLoginAgain(true); // the user menu's "退出登录"
+        manager()->userLogin(strUser, strPassword, QString());
+        return QTest::qWaitFor([&] { return !manager()->loginAgain() && manager()->clubId() == nClub; }, 10000);
+    }
+
+    QStringList listNames(const QString& strModule) const
+    {
+        QStringList names;
+        for (const Template& tmpl : module(strModule)->m_data.templates)
+            names << QString::number(tmpl.nId) + QLatin1Char(':') + tmpl.strName;
+        return names;
+    }
+
+    DemoVenueCloud m_venue;
+    CloudSimulator& m_cloud = m_venue.cloud();
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(TestEnvironment::inPrivateNetwork(), "run through netns-run");
+        QVERIFY2(m_venue.start(), qPrintable(m_venue.errorString()));
+        manager()->setRecord(true);
+    }
+
+    // Every case starts from the venues as delivered, the basic user of the first logged in
+    // and its venue data loaded, nothing open.
+    void init()
+    {
+        QVERIFY2(m_venue.reload(), qPrintable(m_venue.errorString()));
+        m_cloud.setCloudAnswerDelay(nullptr);
+        m_cloud.failUploads(0);
+        QVERIFY(logIn(QStringLiteral("installer"), QStringLiteral("ktv-2024"), kClub));
+        QTRY_VERIFY(venueDataAnswered());
+        manager()->close();
+        m_cloud.clearRequests();
+    }
+
+    void cleanup()
+    {
+        m_cloud.setCloudAnswerDelay(nullptr);
+        m_cloud.failUploads(0);
+        // Nothing of the case is still on its way: no upload, no page request, no client
+        // waiting to be deleted.
+        for (const QString& strModule : {kBox, kSpotlight, kController})
+            QTRY_VERIFY_WITH_TIMEOUT(!module(strModule)->isUploading() && moduleIdle(strModule), 20000);
+        QTRY_VERIFY(venueDataAnswered());
+        manager()->close();
+    }
+
+    void cleanupTestCase()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_cloud.stop();
+        QHttpClient::clearNetworkManagers();
+    }
+
+    // View a template, leave the module unchanged, let another installer change one part of
+    // a whole value, come back, change another part and save: the upload keeps the other
+    // installer's part.
+    void wholeValueKeepsTheOtherInstallersChange_data()
+    {
+        QTest::addColumn<WholeValue>("value");
+        QTest::addColumn<VenueData>("venueData");
+        const std::pair<const char*, WholeValue> values[] = {
+            {"spotlight style", WholeValue::SpotlightStyle},
+            {"controller group", WholeValue::ControllerGroup},
+            {"box address row", WholeValue::BoxAddressRow},
+        };
+        for (const auto& value : values) {
+            QTest::addRow("%s, venue data before the visit", value.first) << value.second << VenueData::BeforeTheVisit;
+            QTest::addRow("%s, venue data after the save", value.first) << value.second << VenueData::AfterTheSave;
+        }
+    }
+
+    void wholeValueKeepsTheOtherInstallersChange()
+    {
+        QFETCH(WholeValue, value);
+        QFETCH(VenueData, venueData);
+
+        const QString strRecv = cloudParam(kController, 201).value(QStringLiteral("recv")).toString();
+        QStringList recv = strRecv.split(QLatin1Char('|'));
+        QCOMPARE(recv.size(), 20);
+
+        QString strModule;
+        int nId = 0;
+        QJsonObject otherChange;
+        switch (value) {
+        case WholeValue::SpotlightStyle:
+            strModule = kSpotlight;
+            nId = 401;
+            otherChange.insert(QStringLiteral("style"), QStringLiteral("主灯=1|筒灯=5|灯带=3|射灯=0|门牌灯=8"));
+            break;
+        case WholeValue::ControllerGroup: {
+            strModule = kController;
+            nId = 201;
+            QStringList other = recv;
+            other[2] = QStringLiteral("55 AA 20 03");
+            otherChange.insert(QStringLiteral("recv"), other.join(QLatin1Char('|')));
+            break;
+        }
+        case WholeValue::BoxAddressRow:
+            strModule = kBox;
+            nId = kBox105;
+            otherChange.insert(QStringLiteral("settings"), QStringLiteral("dns2=1.1.1.1"));
+            break;
+        }
+
+        if (venueData == VenueData::AfterTheSave) {
+            m_cloud.setCloudAnswerDelay([](const HttpRequest& request) {
+                return method(request) == QLatin1String("init") ? 3000 : 0;
+            });
+        }
+        // The first visit only looks.
+        QVERIFY(visit(strModule, nId));
+        leave();
+        if (venueData == VenueData::BeforeTheVisit)
+            QTRY_VERIFY(venueDataAnswered());
+        QVERIFY(otherInstallerUploads(strModule, nId, otherChange));
+
+        QVERIFY(visit(strModule, nId));
+        QJsonObject expected;
+        expected.insert(QStringLiteral("id"), QString::number(nId));
+        switch (value) {
+        case WholeValue::SpotlightStyle:
+            QCOMPARE(valueOf(0, QStringLiteral("筒灯:")), QStringLiteral("灯光5"));
+            QVERIFY(setValue(0, QStringLiteral("主灯:"), QStringLiteral("灯光4")));
+            expected.insert(QStringLiteral("name"), QStringLiteral("标准包房灯光"));
+            expected.insert(QStringLiteral("style"), QStringLiteral("主灯=4|筒灯=5|灯带=3|射灯=0|门牌灯=8"));
+            break;
+        case WholeValue::ControllerGroup:
+            QCOMPARE(valueOf(3, QStringLiteral("Mic音量+:")), QStringLiteral("55 AA 20 03"));
+            QVERIFY(setValue(3, QStringLiteral("音乐音量+:"), QStringLiteral("55 AA 20 01")));
+            recv[0] = QStringLiteral("55 AA 20 01");
+            recv[2] = QStringLiteral("55 AA 20 03");
+            expected.insert(QStringLiteral("name"), QStringLiteral("标准中控"));
+            expected.insert(QStringLiteral("recv"), recv.join(QLatin1Char('|')));
+            break;
+        case WholeValue::BoxAddressRow: {
+            QStringList address = valueOf(2, QStringLiteral("本地IP配置:")).split(QLatin1Char('|'));
+            QCOMPARE(address.size(), 6);
+            QCOMPARE(address[5], QStringLiteral("1.1.1.1"));
+            address[3] = QStringLiteral("192.168.10.254");
+            QVERIFY(setValue(2, QStringLiteral("本地IP配置:"), address.join(QLatin1Char('|'))));
+            expected.insert(QStringLiteral("name"), QStringLiteral("105"));
+            expected.insert(QStringLiteral("settings"),
+                            QStringLiteral("dns=114.114.114.114^dns2=1.1.1.1^gateway=192.168.10.254^ipAssignment=1"
+                                           "^netmask=255.255.255.0^staticIp=192.168.10.105"));
+            expected.insert(QStringLiteral("configHost"), QStringLiteral("winapp"));
+            expected.insert(QStringLiteral("configUser"), QStringLiteral("installer"));
+            break;
+        }
+        }
+        manager()->selectSubtype(0);
+
+        const HttpRequest upload = save();
+        QCOMPARE(method(upload), QStringLiteral("set_param"));
+        QCOMPARE(upload.query().queryItemValue(QStringLiteral("clubid")), QString::number(kClub));
+        QCOMPARE(text(entryOf(uploadEntries(upload), nId)), text(expected));
+        // The module's other templates go up as they are: their ids and names only.
+        for (const QJsonValue& entry : uploadEntries(upload)) {
+            if (entry.toObject().value(QStringLiteral("id")).toString() != QString::number(nId))
+                QCOMPARE(entry.toObject().size(), 2);
+        }
+        QTRY_VERIFY(venueDataAnswered());
+
+        const QJsonObject stored = cloudParam(strModule, nId);
+        switch (value) {
+        case WholeValue::SpotlightStyle:
+            QCOMPARE(stored.value(QStringLiteral("style")).toString(), expected.value(QStringLiteral("style")).toString());
+            break;
+        case WholeValue::ControllerGroup:
+            QCOMPARE(stored.value(QStringLiteral("recv")).toString(), expected.value(QStringLiteral("recv")).toString());
+            break;
+        case WholeValue::BoxAddressRow:
+            QVERIFY2(stored.value(QStringLiteral("settings")).toString().contains(QStringLiteral("^dns2=1.1.1.1")),
+                     qPrintable(stored.value(QStringLiteral("settings")).toString()));
+            break;
+        }
+    }
+
+    // Boxes 102 (最大音量 95) and 101 (90) are viewed; another installer sets 102 to 80; in
+    // the next visit 101 is set to 95 and applied to all: 102 is not skipped.
+    void applyToAllAcrossTwoVisits_data()
+    {
+        QTest::addColumn<bool>("viewAgain");
+        QTest::newRow("102 not viewed again") << false;
+        QTest::newRow("102 viewed again") << true;
+    }
+
+    void applyToAllAcrossTwoVisits()
+    {
+        QFETCH(bool, viewAgain);
+        QVERIFY(visit(kBox, kBox102));
+        QCOMPARE(valueOf(2, QStringLiteral("最大音量:")), QStringLiteral("95"));
+        QVERIFY(view(kBox101));
+        leave();
+        QTRY_VERIFY(venueDataAnswered());
+        QVERIFY(otherInstallerUploads(kBox, kBox102, {{"settings", "volumeMax=80"}}));
+        leave();
+        QTRY_VERIFY(venueDataAnswered());
+
+        QVERIFY(visit(kBox, kBox101));
+        if (viewAgain) {
+            QVERIFY(view(kBox102));
+            QCOMPARE(valueOf(2, QStringLiteral("最大音量:")), QStringLiteral("80"));
+            QVERIFY(view(kBox101));
+        }
+        QVERIFY(setValue(2, QStringLiteral("最大音量:"), QStringLiteral("95")));
+        QSignalSpy tips(manager(), &CModuleManager::messageTip);
+        manager()->applyStbPropertyToAll(rowOf(2, QStringLiteral("最大音量:")), true);
+        QCOMPARE(tips.count(), 1);
+        QCOMPARE(tips.at(0).at(0).toString(), QStringLiteral("全部机顶盒已应用此项"));
+        manager()->selectSubtype(0);
+
+        const HttpRequest upload = save();
+        const QJsonArray entries = uploadEntries(upload);
+        QCOMPARE(entries.size(), 12);
+        QCOMPARE(entryOf(entries, kBox102).value(QStringLiteral("settings")).toString(), QStringLiteral("volumeMax=95"));
+        QVERIFY(cloudParam(kBox, kBox102).value(QStringLiteral("settings")).toString().contains(QStringLiteral("volumeMax=95")));
+    }
+
+    // A failed upload's edits come back in the next visit on the page they were made on;
+    // the module's other pages are built from what the cloud holds at that visit.
+    void failedUploadKeepsOnlyItsEdits()
+    {
+        QSignalSpy failed(manager(), &CModuleManager::saveTemplatesFailed);
+        QVERIFY(visit(kSpotlight, 402));
+        QVERIFY(view(401));
+        QVERIFY(setValue(0, QStringLiteral("主灯:"), QStringLiteral("灯光4")));
+        m_cloud.failUploads(-1);
+        QVERIFY(manager()->saveTemplates());
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 20000);
+        m_cloud.failUploads(0);
+        manager()->open(kController); // the edits stay with the spotlight module
+        QVERIFY(otherInstallerUploads(kSpotlight, 402, {{"style", "主灯=1|筒灯=5|灯带=3|射灯=4|激光=5|频闪=6|彩球=7|门牌灯=8"}}));
+
+        QVERIFY(visit(kSpotlight, 401));
+        QVERIFY(manager()->isTemplateModified());
+        QCOMPARE(valueOf(0, QStringLiteral("主灯:")), QStringLiteral("灯光4"));
+        QVERIFY(view(402));
+        QCOMPARE(valueOf(0, QStringLiteral("筒灯:")), QStringLiteral("灯光5"));
+        QVERIFY(setValue(0, QStringLiteral("射灯:"), QStringLiteral("灯光2")));
+        manager()->selectSubtype(0);
+
+        const QJsonArray entries = uploadEntries(save());
+        QCOMPARE(entries.size(), 3);
+        QCOMPARE(text(entryOf(entries, 401)),
+                 text({{"id", "401"}, {"name", "标准包房灯光"}, {"style", "主灯=4|筒灯=2|灯带=3|射灯=0|门牌灯=8"}}));
+        QCOMPARE(text(entryOf(entries, 402)),
+                 text({{"id", "402"}, {"name", "豪华包房灯光"},
+                       {"style", "主灯=1|筒灯=5|灯带=3|射灯=2|激光=5|频闪=6|彩球=7|门牌灯=8"}}));
+        QCOMPARE(text(entryOf(entries, 403)), text({{"id", "403"}, {"name", "迷你包房灯光"}}));
+    }
+
+    // A box page loaded in a visit that began while an upload ran stays when the upload
+    // ends: a later change of that box uploads that change alone.
+    void pageLoadedDuringAnUploadStays()
+    {
+        QSignalSpy succeeded(manager(), &CModuleManager::saveTemplatesSucceeded);
+        QVERIFY(visit(kBox, kBox102));
+        QVERIFY(setValue(2, QStringLiteral("最大音量:"), QStringLiteral("70")));
+        m_cloud.setCloudAnswerDelay([](const HttpRequest& request) {
+            return method(request) == QLatin1String("set_param") ? 1500 : 0;
+        });
+        QVERIFY(manager()->saveTemplates());
+        manager()->open(kBox); // back on the home page and in again while the upload runs
+        QVERIFY(view(kBox105));
+        QTRY_COMPARE_WITH_TIMEOUT(succeeded.count(), 1, 10000);
+        m_cloud.setCloudAnswerDelay(nullptr);
+        QVERIFY(!manager()->isTemplateModified());
+
+        QVERIFY(setValue(2, QStringLiteral("最大音量:"), QStringLiteral("60")));
+        manager()->selectSubtype(0);
+        const QJsonArray entries = uploadEntries(save());
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entryOf(entries, kBox105).value(QStringLiteral("settings")).toString(), QStringLiteral("volumeMax=60"));
+    }
+
+    // A box upload of more boxes than one request takes is posted in batches; a login into
+    // the second venue between two batches leaves every batch going to the first venue.
+    void laterBatchesGoToTheirVenue()
+    {
+        // The first venue gets 300 more boxes of the model of 101.
+        QFile file(m_venue.filePath(kBox + QStringLiteral(".json")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+        file.close();
+        QJsonArray boxes = root.value(QStringLiteral("templates")).toArray();
+        const QJsonObject pattern = boxes.at(0).toObject();
+        for (int i = 0; i < 300; ++i) {
+            QJsonObject box = pattern;
+            box.insert(QStringLiteral("id"), 650000000 + i);
+            box.insert(QStringLiteral("name"), QStringLiteral("R%1").arg(i, 3, 10, QLatin1Char('0')));
+            boxes.append(box);
+        }
+        root.insert(QStringLiteral("templates"), boxes);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(file.write(QJsonDocument(root).toJson()) > 0);
+        file.close();
+        QVERIFY2(m_cloud.load(m_venue.path()), qPrintable(m_cloud.errorString()));
+        manager()->refreshData();
+        QTRY_COMPARE(module(kBox)->m_data.templates.size(), size_t(312));
+
+        QVERIFY(visit(kBox, kBox101));
+        QVERIFY(setValue(2, QStringLiteral("最大音量:"), QStringLiteral("77")));
+        manager()->applyStbPropertyToAll(rowOf(2, QStringLiteral("最大音量:")), true);
+        manager()->selectSubtype(0);
+        m_cloud.setCloudAnswerDelay([](const HttpRequest& request) {
+            return method(request) == QLatin1String("set_param") ? 2000 : 0;
+        });
+        m_cloud.clearRequests();
+        QSignalSpy succeeded(manager(), &CModuleManager::saveTemplatesSucceeded);
+        QVERIFY(manager()->saveTemplates());
+        QVERIFY(logIn(QStringLiteral("haibin"), QStringLiteral("haibin-2024"), kSecondClub));
+        QVERIFY(module(kBox)->isUploading()); // the first batch is still on its way
+        QTRY_COMPARE_WITH_TIMEOUT(succeeded.count(), 1, 20000);
+
+        const QList<HttpRequest> posts = m_venue.uploads();
+        QCOMPARE(posts.size(), 2);
+        for (const HttpRequest& post : posts)
+            QCOMPARE(post.query().queryItemValue(QStringLiteral("clubid")), QString::number(kClub));
+        QCOMPARE(uploadEntries(posts[0]).size() + uploadEntries(posts[1]).size(), 312);
+        QVERIFY(cloudParam(kBox, 650000299).value(QStringLiteral("settings")).toString().contains(QStringLiteral("volumeMax=77")));
+        // The second venue's list is its own.
+        QCOMPARE(module(kBox)->m_data.templates.size(), size_t(2));
+    }
+
+    // The operator logs in again to the same venue while a rename of his is being uploaded;
+    // the login's answer was made before the cloud stored the rename. The lists follow the
+    // upload all the same, so that the next save does not take the rename back.
+    void uploadAroundALoginToTheSameVenue_data()
+    {
+        QTest::addColumn<int>("loginDelay");
+        QTest::addColumn<int>("uploadDelay");
+        QTest::newRow("the upload ends before the login is answered") << 1500 << 300;
+        QTest::newRow("the upload ends after the login is answered") << 300 << 1500;
+    }
+
+    void uploadAroundALoginToTheSameVenue()
+    {
+        QFETCH(int, loginDelay);
+        QFETCH(int, uploadDelay);
+        QSignalSpy succeeded(manager(), &CModuleManager::saveTemplatesSucceeded);
+        QVERIFY(visit(kSpotlight, 401));
+        QVERIFY(setValue(0, QStringLiteral("模板名称:"), QStringLiteral("标准包房灯光(新)")));
+        m_cloud.setCloudAnswerDelay([=](const HttpRequest& request) {
+            if (method(request) == QLatin1String("login"))
+                return loginDelay;
+            return method(request) == QLatin1String("set_param") ? uploadDelay : 0;
+        });
+        // The login reaches the cloud first, the upload after it.
+        manager()->setLoginAgain(true);
+        manager()->userLogin(QStringLiteral("installer"), QStringLiteral("ktv-2024"), QString());
+        QTest::qWait(100);
+        QVERIFY(manager()->saveTemplates());
+        QTRY_COMPARE_WITH_TIMEOUT(succeeded.count(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!manager()->loginAgain(), 10000);
+        QTRY_VERIFY(venueDataAnswered());
+        m_cloud.setCloudAnswerDelay(nullptr);
+        QCOMPARE(listNames(kSpotlight).first(), QStringLiteral("401:标准包房灯光(新)"));
+
+        QVERIFY(visit(kSpotlight, 402));
+        QVERIFY(setValue(0, QStringLiteral("射灯:"), QStringLiteral("灯光5")));
+        manager()->selectSubtype(0);
+        const QJsonArray entries = uploadEntries(save());
+        QCOMPARE(text(entryOf(entries, 401)), text({{"id", "401"}, {"name", "标准包房灯光(新)"}}));
+        QCOMPARE(cloudParam(kSpotlight, 401).value(QStringLiteral("name")).toString(), QStringLiteral("标准包房灯光(新)"));
+    }
+
+    // Spotlight 401 of the first venue is viewed; after "退出登录" the operator logs into the
+    // second venue, whose template 401 is another one. Its page is the second venue's, every
+    // request names the second venue, and one change uploads the second venue's roles to
+    // it, whatever the first venue still had on its way.
+    void loginIntoTheSecondVenue_data()
+    {
+        QTest::addColumn<Leftover>("leftover");
+        QTest::newRow("nothing on its way") << Leftover::Nothing;
+        QTest::newRow("the first venue's answers arrive after the login") << Leftover::LateAnswers;
+        QTest::newRow("an upload to the first venue ends after the login") << Leftover::RunningUpload;
+        QTest::newRow("an upload to the first venue failed") << Leftover::FailedUpload;
+    }
+
+    void loginIntoTheSecondVenue()
+    {
+        QFETCH(Leftover, leftover);
+        const QString strFirstStyle = cloudParam(kSpotlight, 401).value(QStringLiteral("style")).toString();
+        QCOMPARE(strFirstStyle, QStringLiteral("主灯=1|筒灯=2|灯带=3|射灯=0|门牌灯=8"));
+
+        QVERIFY(visit(kSpotlight, 401));
+        QCOMPARE(valueOf(0, QStringLiteral("主灯:")), QStringLiteral("灯光1"));
+        QSignalSpy succeeded(manager(), &CModuleManager::saveTemplatesSucceeded);
+        QSignalSpy failed(manager(), &CModuleManager::saveTemplatesFailed);
+        QString strFirstSaved = strFirstStyle;
+        switch (leftover) {
+        case Leftover::Nothing:
+            leave();
+            break;
+        case Leftover::LateAnswers:
+            // The first venue's page of 402 and its venue data come after the login, once
+            // the module is open again.
+            m_cloud.setCloudAnswerDelay([](const HttpRequest& request) {
+                return request.query().queryItemValue(QStringLiteral("clubid")) == QString::number(kClub) ? 4000 : 0;
+            });
+            manager()->selectTemplate(indexOf(402));
+            leave();
+            break;
+        case Leftover::RunningUpload:
+            m_cloud.setCloudAnswerDelay([](const HttpRequest& request) {
+                return method(request) == QLatin1String("set_param") ? 1500 : 0;
+            });
+            QVERIFY(setValue(0, QStringLiteral("主灯:"), QStringLiteral("灯光4")));
+            QVERIFY(manager()->saveTemplates());
+            strFirstSaved = QStringLiteral("主灯=4|筒灯=2|灯带=3|射灯=0|门牌灯=8");
+            manager()->refreshData();
+            break;
+        case Leftover::FailedUpload:
+            m_cloud.failUploads(-1);
+            QVERIFY(setValue(0, QStringLiteral("主灯:"), QStringLiteral("灯光4")));
+            QVERIFY(manager()->saveTemplates());
+            QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 20000);
+            m_cloud.failUploads(0);
+            QVERIFY(manager()->isTemplateModified());
+            manager()->refreshData(); // the edits that did not go up stay with the module
+            break;
+        }
+
+        QVERIFY(logIn(QStringLiteral("haibin"), QStringLiteral("haibin-2024"), kSecondClub));
+        // Nothing of the first venue is open or shown.
+        QCOMPARE(manager()->currentModule(), QString());
+        QCOMPARE(manager()->templateCount(), 0);
+        manager()->open(kSpotlight);
+        // What the first venue had on its way arrives.
+        if (leftover == Leftover::LateAnswers)
+            QVERIFY(!venueDataAnswered());
+        if (leftover == Leftover::RunningUpload)
+            QTRY_COMPARE_WITH_TIMEOUT(succeeded.count(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(venueDataAnswered() && moduleIdle(kSpotlight), 10000);
+        QTest::qWait(100);
+        m_cloud.setCloudAnswerDelay(nullptr);
+        m_cloud.clearRequests();
+        QCOMPARE(manager()->strClubName(), QStringLiteral("星光KTV（海滨店）"));
+        QCOMPARE(listNames(kSpotlight), QStringList({"401:海景包房灯光", "402:派对包房灯光"}));
+        QVERIFY(!manager()->isTemplateModified());
+        QCOMPARE(manager()->curRoom(), 0);
+
+        // The second venue's templates 402 and 401, as the cloud holds them.
+        QVERIFY(!manager()->isTemplateModified());
+        QCOMPARE(manager()->templateCount(), 2);
+        QVERIFY(view(402));
+        QCOMPARE(valueOf(0, QStringLiteral("模板名称:")), QStringLiteral("派对包房灯光"));
+        QCOMPARE(valueOf(0, QStringLiteral("射灯:")), QStringLiteral("灯光2"));
+        QCOMPARE(rowOf(0, QStringLiteral("主灯:")), -1);
+        QVERIFY(view(401));
+        QCOMPARE(valueOf(0, QStringLiteral("模板名称:")), QStringLiteral("海景包房灯光"));
+        QCOMPARE(manager()->paramCount(), 4);
+        QCOMPARE(valueOf(0, QStringLiteral("顶灯:")), QStringLiteral("灯光1"));
+        QCOMPARE(valueOf(0, QStringLiteral("氛围灯:")), QStringLiteral("灯光3"));
+        QCOMPARE(rowOf(0, QStringLiteral("主灯:")), -1);
+
+        QVERIFY(setValue(0, QStringLiteral("顶灯:"), QStringLiteral("灯光2")));
+        manager()->selectSubtype(0);
+        // Every request since the login names the second venue.
+        QStringList asked;
+        auto noteRequests = [&] {
+            for (const CloudRequest& r : m_cloud.requests()) {
+                asked << method(r.request) + QLatin1Char(' ') + r.request.query().queryItemValue(QStringLiteral("clubid"));
+                QCOMPARE(r.nStatus, 200);
+            }
+        };
+        noteRequests();
+        const HttpRequest upload = save();
+        QCOMPARE(upload.query().queryItemValue(QStringLiteral("clubid")), QString::number(kSecondClub));
+        const QJsonArray entries = uploadEntries(upload);
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(text(entryOf(entries, 401)),
+                 text({{"id", "401"}, {"name", "海景包房灯光"}, {"style", "顶灯=2|氛围灯=3|门牌灯=4"}}));
+        QCOMPARE(text(entryOf(entries, 402)), text({{"id", "402"}, {"name", "派对包房灯光"}}));
+        leave();
+        QTRY_VERIFY(venueDataAnswered());
+        noteRequests();
+        asked.removeDuplicates();
+        asked.sort();
+        QCOMPARE(asked, QStringList({"get_param 20872", "init 20872", "set_param 20872"}));
+
+        // Each venue holds what was sent to it.
+        QCOMPARE(cloudParam(kSpotlight, 401, kSecondClub).value(QStringLiteral("style")).toString(),
+                 QStringLiteral("顶灯=2|氛围灯=3|门牌灯=4"));
+        QCOMPARE(cloudParam(kSpotlight, 402, kSecondClub).value(QStringLiteral("style")).toString(),
+                 QStringLiteral("顶灯=1|射灯=2|彩球=3|门牌灯=4"));
+        QCOMPARE(cloudParam(kSpotlight, 401).value(QStringLiteral("style")).toString(), strFirstSaved);
+        QCOMPARE(m_cloud.venue().templateCount(kSpotlight), 3);
+    }
+};
+
+ZENTRO_TEST_MAIN_LOCAL_CLOUD(CMainApp, TestCloudVisits)
+
+#include "tst_cloudvisits.moc"

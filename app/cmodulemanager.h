@@ -300,6 +300,13 @@ private:
     // Asks for the parameters of the current template when its stored template has none.
     bool requestCurrentParams();
     void relabelCashierAddress(const QString& strInterface);
+    // The cashier address row of a box (of the edited copy) whose cashier interface changed:
+    // its label names what the interface takes, and its value is the address that a save of
+    // the box sends. Another interface than the stored one clears an address left as stored
+    // (the general interface, which takes any address, aside); the stored interface brings
+    // the stored address back into an empty row. pStored: the box as the cloud holds it;
+    // null: the open module's stored template of the box.
+    void followCashierInterface(Template& box, const Template* pStored = nullptr);
     // Song requests carry the number of their query; an answer to an earlier one is stale.
     bool isCurrentSongQuery(const QHttpClient* pHttpQuery) const;
     void sendSongRequest(int nKind, const QUrl& url, quint64 nQuery);

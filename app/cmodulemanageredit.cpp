@@ -38,6 +38,34 @@ bool inside(const std::vector<T>& vec, int nIndex)
     return nIndex >= 0 && size_t(nIndex) < vec.size();
 }
 
+const QString kDrinkInterface = QStringLiteral("drinkInterface");
+const QString kDrinkAddress = QStringLiteral("drinkAddress");
+
+// The cloud cashier interfaces (锦帆SaaS and 锦帆SaaS2.0, entries 2 and 4 of the list) take a
+// store id where the local ones take an address.
+bool isStoreIdInterface(int nInterface)
+{
+    return nInterface == 2 || nInterface == 4;
+}
+
+QString cashierAddressLabel(int nInterface)
+{
+    return QCoreApplication::translate("CModuleSetTopBox", isStoreIdInterface(nInterface) ? "锦帆门店ID:" : "收银系统IP:");
+}
+
+// The first row of a template with the tag, in any group; null when none.
+template<typename T>
+auto rowOf(T& tmpl, const QString& strTag) -> decltype(&tmpl.groups.front().params.front())
+{
+    for (auto& group : tmpl.groups) {
+        for (auto& param : group.params) {
+            if (param.strTag == strTag)
+                return &param;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 CModule* CModuleManager::moduleById(const QString& strModuleId)
@@ -438,7 +466,12 @@ bool CModuleManager::updateCacheTemplate(const QString& strModuleId, const Templ
             // of two languages cannot be merged.
             return false;
         } else {
+            // A cashier interface copied to the box before its page came: the address that
+            // comes with the page follows it, as it would have on the page.
+            const bool bAddressFollows = rowOf(edited, kDrinkInterface) && !rowOf(edited, kDrinkAddress);
             mergeTemplateGroups(edited, tpl);
+            if (bAddressFollows)
+                followCashierInterface(edited, &tpl);
         }
         return true;
     }
@@ -491,23 +524,54 @@ void CModuleManager::setTemplateProperty(QString strName, QString strValue)
         pTemplate->strName = strValue;
         emit templateUpdate(m_cache.curTemplate);
     }
-    if (param.strTag == QLatin1String("drinkInterface"))
+    if (param.strTag == kDrinkInterface) {
+        followCashierInterface(*pTemplate);
         relabelCashierAddress(strValue);
+    }
+}
+
+void CModuleManager::followCashierInterface(Template& box, const Template* pStored)
+{
+    Param* pInterface = rowOf(box, kDrinkInterface);
+    Param* pAddress = rowOf(box, kDrinkAddress);
+    if (!pInterface || !pAddress)
+        return;
+    const int nInterface = comboListIndexOf(kDrinkInterface, pInterface->strValue);
+    pAddress->strLabel = cashierAddressLabel(nInterface);
+
+    // What a save compares with: the box as the cloud holds it. A box whose page the module
+    // never had sends every row as it stands.
+    if (!pStored) {
+        const CModule* pModule = moduleById(m_cache.moduleId);
+        pStored = pModule ? &pModule->findTemplateById(box.nId) : nullptr;
+    }
+    const Param* pStoredInterface = pStored ? rowOf(*pStored, kDrinkInterface) : nullptr;
+    const Param* pStoredAddress = pStored ? rowOf(*pStored, kDrinkAddress) : nullptr;
+    if (!pStoredInterface || !pStoredAddress)
+        return;
+    if (nInterface == comboListIndexOf(kDrinkInterface, pStoredInterface->strValue)) {
+        // Back on the stored interface, the stored address returns to a row left empty.
+        if (pAddress->strValue.isEmpty())
+            pAddress->strValue = pStoredAddress->strValue;
+    } else if (nInterface > 0 && pAddress->strValue == pStoredAddress->strValue) {
+        // Another interface (the general one aside) needs another address: the one stored
+        // goes, unless the operator has given one.
+        pAddress->strValue.clear();
+    }
 }
 
 void CModuleManager::relabelCashierAddress(const QString& strInterface)
 {
-    // The cloud cashier interfaces (锦帆SaaS and 锦帆SaaS2.0, entries 2 and 4 of the list) take
-    // a store id where the local ones take an address. The interface and the address row are
-    // found by what they are, never by their texts in the operator's language.
-    const int nInterface = comboListIndexOf(QStringLiteral("drinkInterface"), strInterface);
-    const bool bStoreId = nInterface == 2 || nInterface == 4;
-    renamePropertyByTag(QStringLiteral("drinkAddress"),
-                        QCoreApplication::translate("CModuleSetTopBox", bStoreId ? "锦帆门店ID:" : "收银系统IP:"));
+    // The interface and the address row are found by what they are, never by their texts in
+    // the operator's language.
+    const int nInterface = comboListIndexOf(kDrinkInterface, strInterface);
+    const bool bStoreId = isStoreIdInterface(nInterface);
+    renamePropertyByTag(kDrinkAddress, cashierAddressLabel(nInterface));
     emit drinkApiChanged();
 
+    // The message speaks of the address as the row shows it now.
     const ParamGroup* pGroup = selectedGroup();
-    if (!pGroup || pGroup->params.size() < 3 || pGroup->params[2].strTag != QLatin1String("drinkAddress"))
+    if (!pGroup || pGroup->params.size() < 3 || pGroup->params[2].strTag != kDrinkAddress)
         return;
     const Param& address = pGroup->params[2];
     if (bStoreId) {

@@ -14,6 +14,7 @@ namespace {
 const QString kIpConfiguration = QStringLiteral("ipConfiguration");
 const QString kServerType = QStringLiteral("serverType");
 const QString kName = QStringLiteral("name");
+const QString kDrinkInterface = QStringLiteral("drinkInterface");
 
 // Serial port 2 is free for devices only on the A model; elsewhere it is the box's own.
 const QString kSecondSerialPort = QStringLiteral("COM2");
@@ -211,6 +212,10 @@ void CModuleManager::applyStbPropertyToAll(int nIndex, bool bApplyAll)
             *pTarget = value;
         else
             box.groups[size_t(nGroup)].params.push_back(value);
+        // The box's cashier address follows its new interface as on its own page (a box
+        // whose page has not come yet follows when it comes).
+        if (strTag == kDrinkInterface && !bNoPage)
+            followCashierInterface(box);
         ++nChanged;
     }
 

@@ -566,10 +566,15 @@ bool CModuleSetTopBox::writeParams(QJsonObject& entry, const std::vector<ParamGr
         }
         case StbCatalogue::SettingChoice: {
             const QString strNumber = optionNumber(StbCatalogue::optionList(row.pszList, model), strValue);
-            // Another cashier interface needs another address: clear the old one unless the
-            // address row brings a new one.
-            if (strKey == QLatin1String("drinkInterface") && strNumber != QLatin1String("0"))
-                entry.insert(QStringLiteral("drinkAddress"), QString());
+            // Another cashier interface needs another address: the address goes with it as the
+            // page holds it, whether typed or not. Changing the interface on the page clears
+            // the stored address unless the operator gives one, so the page shows the address
+            // sent; without an address row the address is cleared.
+            if (strKey == QLatin1String("drinkInterface") && strNumber != QLatin1String("0")) {
+                const Param* pAddress = findParamByTag(edited[g].params, QStringLiteral("drinkAddress"));
+                entry.insert(QStringLiteral("drinkAddress"),
+                             pAddress && !pAddress->strLabel.isEmpty() ? pAddress->strValue : QString());
+            }
             changes.insert(strKey, strNumber);
             break;
         }

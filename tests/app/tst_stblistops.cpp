@@ -479,6 +479,43 @@ private slots:
         }
     }
 
+    // The cashier interface copied to the other boxes clears the addresses they hold, as a
+    // change on a box's own page does: a loaded box's row shows it at once, under the label
+    // of its new interface, another box's when its page arrives; the upload carries what the
+    // rows show and the cloud keeps it.
+    void copyCashierInterface()
+    {
+        freshVenue();
+        QVERIFY(openWithPages({R102}));
+        const QString strInterface = QStringLiteral("drinkInterface");
+        const QString strAddress = QStringLiteral("drinkAddress");
+        setRow(1, strInterface, QStringLiteral("锦帆本地"));
+        QCOMPARE(rowValue(R101, 1, strAddress), QString());
+        manager()->applyStbPropertyToAll(rowOf(1, strInterface), true);
+
+        QCOMPARE(rowValue(R102, 1, strInterface), QStringLiteral("锦帆本地"));
+        QCOMPARE(rowValue(R102, 1, strAddress), QString());
+        // 105 keeps a store id behind 锦帆SaaS; its page arrives after the copy.
+        QCOMPARE(rowValue(R105, 1, strAddress), QStringLiteral("<no row>"));
+        manager()->selectTemplate(R105);
+        QTRY_VERIFY(rowValue(R105, 1, strAddress) != QLatin1String("<no row>"));
+        QCOMPARE(rowValue(R105, 1, strInterface), QStringLiteral("锦帆本地"));
+        QCOMPARE(rowValue(R105, 1, strAddress), QString());
+        manager()->selectSubtype(1);
+        const int nAddress = rowOf(1, strAddress);
+        QCOMPARE(manager()->paramAt(nAddress).strLabel, QStringLiteral("收银系统IP:"));
+        manager()->selectSubtype(0);
+
+        const QMap<QString, Entry> entries = save();
+        QCOMPARE(entries.size(), 12);
+        for (auto it = entries.begin(); it != entries.end(); ++it) {
+            QCOMPARE(it->object.value(strAddress), QJsonValue(QString()));
+            QCOMPARE(it->settings.value(strInterface), QStringLiteral("3"));
+        }
+        for (const int nId : {623045906, 600007171, 600007173, 663084320})
+            QCOMPARE(m_cloud.venue().templateParam(kBox, nId).value(strAddress), QJsonValue(QString()));
+    }
+
     // The network setting: each box keeps its own address and takes the rest; offline boxes
     // are never changed, nor boxes whose model has no network row.
     void copyNetworkSetting()

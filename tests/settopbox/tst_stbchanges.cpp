@@ -107,6 +107,9 @@ const std::vector<UploadCase>& uploadCases()
          {{"drinkAddress", ""}, {"settings", "drinkInterface=2"}}},
         {"cashier interface with a new address", kA, "", {{"drinkInterface", "锦帆SaaS2.0"}, {"drinkAddress", "88"}},
          {}, true, false, {{"drinkAddress", "88"}, {"settings", "drinkInterface=4"}}},
+        {"cashier interface with the stored address typed again", kA, "",
+         {{"drinkInterface", "锦帆本地"}, {"drinkAddress", "192.168.10.5"}}, {}, true, false,
+         {{"drinkAddress", "192.168.10.5"}, {"settings", "drinkInterface=3"}}},
         {"reserved password", kA, "", {{"systemPassword", "12345678"}}, {}, true, false, {}},
         {"new password", kB, "", {{"systemPassword", "13572468"}}, {}, true, false,
          {{"settings", "systemPassword=13572468"}}},
@@ -321,10 +324,14 @@ private slots:
         QTest::newRow("switch with another text") << kA << "closeRoomQuickly=1" << Edits{{"closeRoomQuickly", "on"}}
                                                   << true << changed({{"settings", "closeRoomQuickly=0"}});
 
-        // The cashier interface and its address.
+        // The cashier interface and its address: the address goes up as the page holds it,
+        // which the change of the interface on the page emptied unless the operator gave one.
         QTest::newRow("cashier interface clears the address")
-            << kA << "" << Edits{{"drinkInterface", "锦帆SaaS"}} << true
+            << kA << "" << Edits{{"drinkInterface", "锦帆SaaS"}, {"drinkAddress", ""}} << true
             << changed({{"drinkAddress", ""}, {"settings", "drinkInterface=2"}});
+        QTest::newRow("cashier interface with the stored address typed again")
+            << kA << "" << Edits{{"drinkInterface", "锦帆SaaS"}, {"drinkAddress", "192.168.10.5"}} << true
+            << changed({{"drinkAddress", "192.168.10.5"}, {"settings", "drinkInterface=2"}});
         QTest::newRow("cashier interface with a new address")
             << kA << "" << Edits{{"drinkInterface", "锦帆SaaS"}, {"drinkAddress", "88"}} << true
             << changed({{"drinkAddress", "88"}, {"settings", "drinkInterface=2"}});

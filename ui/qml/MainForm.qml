@@ -25,14 +25,23 @@ Item {
     // The object whose onYes, onNo and onCancel answer the question box.
     property var questionHandler: null
 
-    // What waits for the upload that a "是" started: run on success, or on failure.
+    // What waits for the upload that a "是" started: the way out (leaving the module,
+    // closing the window), run once the cloud has taken the upload; what runs when the upload
+    // failed; and what runs instead of the way out when edits were made while the upload ran
+    // (the cloud does not have them, so the way out asks again).
     property var afterSave: null
     property var afterSaveFailed: null
+    property var afterSaveEdited: null
+    // An upload that a "是" started runs: one at a time, so no way out asks meanwhile.
+    property bool saving: false
+    // A question that waits for the dialog shown now to close.
+    property var pendingQuestion: null
 
     // Saves the modified templates, then runs action once the cloud has taken them. With
     // nothing modified the action runs at once; a refused or failed save runs failed
-    // instead, and the edits, the modified mark and the failure tooltip stay.
-    function saveThen(action, failed) {
+    // instead, and the edits, the modified mark and the failure tooltip stay. Edits made
+    // while the upload runs stay modified and run edited instead of the action.
+    function saveThen(action, failed, edited) {
         if (!manager.isTemplateModified) {
             action()
             return
@@ -42,17 +51,51 @@ Item {
                 failed()
             return
         }
+        saving = true
+        waitForSave(action, failed, edited)
+    }
+
+    // What the end of the running upload decides.
+    function waitForSave(action, failed, edited) {
         afterSave = action
         afterSaveFailed = failed ? failed : null
+        afterSaveEdited = edited ? edited : null
     }
 
     // The end of an upload (the window hands on the manager's two signals).
     function saveFinished(bOk) {
-        var next = bOk ? afterSave : afterSaveFailed
-        afterSave = null
-        afterSaveFailed = null
+        var next = !bOk ? afterSaveFailed : manager.isTemplateModified ? afterSaveEdited : afterSave
+        saving = false
+        waitForSave(null)
         if (next)
             next()
+    }
+
+    // A request to leave while the upload runs: said, not asked.
+    function tellSaving() {
+        showTooltip(qsTr("正在保存修改，请稍候") + manager.emptyString)
+    }
+
+    // The save question of a way out; it replaces one that waited.
+    function askSave(strText, handler) {
+        pendingQuestion = null
+        globalQuestionBox(strText, handler)
+    }
+
+    // Runs ask now, or, while a dialog is shown, once it has closed: a question nobody asked
+    // for just now never takes away a dialog the operator works in.
+    function askWhenFree(ask) {
+        pendingQuestion = ask
+        if (state !== "show")
+            askPending()
+    }
+
+    function askPending() {
+        if (!pendingQuestion || state === "show")
+            return
+        var ask = pendingQuestion
+        pendingQuestion = null
+        ask()
     }
 
     function openConfigure(configType, configName, configIcon) {
@@ -122,6 +165,9 @@ Item {
             rectDlgMask.opacity = 0
         restoreFocus()
         closeDefaultSongs(dialog)
+        // After what closed the dialog has done (a question's answer runs after this).
+        if (pendingQuestion)
+            Qt.callLater(askPending)
     }
 
     function restoreFocus() {
@@ -270,7 +316,10 @@ Item {
 
         // What the area's Escape question answers to.
         readonly property QtObject questionHandler: QtObject {
-            function onYes() { itemRoot.saveThen(itemRoot.closeConfigure) }
+            function onYes() {
+                itemRoot.saveThen(itemRoot.closeConfigure, null,
+                                  function() { itemRoot.askWhenFree(rectConfigureArea.leave) })
+            }
             function onNo() {
                 manager.close()
                 itemRoot.closeConfigure()
@@ -307,12 +356,20 @@ Item {
             if (itemRoot.uiOrentation === 1 && categoryList.state === "expanded") {
                 categoryList.collapse()
                 categoryList.hideFilterStb()
-            } else if (manager.isTemplateModified) {
-                itemRoot.globalQuestionBox(qsTr("当前配置参数已修改，是否保存?") + manager.emptyString,
-                                           rectConfigureArea.questionHandler)
             } else {
-                itemRoot.closeConfigure()
+                leave()
             }
+        }
+
+        // Leaves the area, asking first about unsaved edits.
+        function leave() {
+            if (itemRoot.saving)
+                itemRoot.tellSaving()
+            else if (manager.isTemplateModified)
+                itemRoot.askSave(qsTr("当前配置参数已修改，是否保存?") + manager.emptyString,
+                                 rectConfigureArea.questionHandler)
+            else
+                itemRoot.closeConfigure()
         }
 
         Rectangle {

@@ -51,8 +51,26 @@ Window {
     // The close question's answers: the window is the handler.
     function onYes() {
         // "Yes" closes only once the cloud has taken the changes; a failure keeps the window
-        // open with its edits.
-        mainForm.saveThen(function() { wndMain.close() }, function() { wndMain.isClosing = false })
+        // open with its edits, and edits made while they went up are asked about again.
+        mainForm.saveThen(closeAfterSave, closeFailed, closeAgain)
+    }
+
+    function closeAfterSave() {
+        close()
+    }
+
+    function closeFailed() {
+        isClosing = false
+    }
+
+    function closeAgain() {
+        mainForm.askWhenFree(askToClose)
+    }
+
+    function askToClose() {
+        mainForm.closeComboList()
+        isClosing = true
+        mainForm.askSave(qsTr("是否保存当前修改?") + manager.emptyString, wndMain)
     }
 
     function onNo() {
@@ -86,12 +104,16 @@ Window {
             return
         }
         close.accepted = false
-        // A second close while the first waits for its upload changes nothing.
-        if (isClosing)
+        if (mainForm.saving) {
+            // One upload at a time: the window closes once the cloud has taken the one that
+            // runs (whichever way out started it), and asks first when edits were made
+            // meanwhile.
+            isClosing = true
+            mainForm.waitForSave(closeAfterSave, closeFailed, closeAgain)
+            mainForm.showTooltip(qsTr("正在保存修改，保存完成后关闭窗口") + manager.emptyString)
             return
-        mainForm.closeComboList()
-        isClosing = true
-        mainForm.globalQuestionBox(qsTr("是否保存当前修改?") + manager.emptyString, wndMain)
+        }
+        askToClose()
     }
 
     Component.onCompleted: {

@@ -9,8 +9,10 @@ Rectangle {
     property string tempName: ""
 
     function goBack() {
-        if (manager.isTemplateModified)
-            mainForm.globalQuestionBox(qsTr("是否保存当前修改?") + manager.emptyString, backButton)
+        if (mainForm.saving)
+            mainForm.tellSaving()
+        else if (manager.isTemplateModified)
+            mainForm.askSave(qsTr("是否保存当前修改?") + manager.emptyString, backButton)
         else
             mainForm.closeConfigure()
     }
@@ -36,8 +38,11 @@ Rectangle {
 
         readonly property string caption: root.tempName + (manager.isTemplateModified ? "*" : "")
 
-        // The question's answers: "是" leaves once the cloud has taken the changes.
-        function onYes() { mainForm.saveThen(mainForm.closeConfigure) }
+        // The question's answers: "是" leaves once the cloud has taken the changes, and asks
+        // again when edits were made while they went up.
+        function onYes() {
+            mainForm.saveThen(mainForm.closeConfigure, null, function() { mainForm.askWhenFree(root.goBack) })
+        }
         function onNo() {
             manager.close()
             mainForm.closeConfigure()

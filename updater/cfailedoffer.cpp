@@ -1,35 +1,19 @@
 #include "cfailedoffer.h"
 
+#include "crecordfile.h"
+
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
-
-// The record changes before the files it speaks of: it is on the disk first.
-void syncFolder(const QString& dir)
-{
-    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
 
 // Large enough for the names of every file of any archive the Updater would unpack.
 constexpr qint64 kMaxRecordSize = 64 * 1024 * 1024;
 
 QJsonObject readObject(const QString& strPath)
 {
-    QFile file(strPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return QJsonObject();
-    return QJsonDocument::fromJson(file.read(kMaxRecordSize)).object();
+    return CRecordFile::read(strPath, kMaxRecordSize);
 }
 
 } // namespace
@@ -68,19 +52,11 @@ bool CFailedOffer::record(const QString& dir, quint32 nVersion, quint32 nHash, c
     obj.insert(QLatin1String("reason"), strReason);
     if (!namedFiles.isEmpty())
         obj.insert(QLatin1String("naming"), QJsonArray::fromStringList(namedFiles));
-    QSaveFile file(path(dir));
-    // Unbuffered, so that a full disk fails the write instead of leaving a cut record.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    const QByteArray text = QJsonDocument(obj).toJson(QJsonDocument::Indented);
-    if (file.write(text) != text.size() || !file.commit())
-        return false;
-    syncFolder(dir);
-    return true;
+    return CRecordFile::write(dir, path(dir), obj);
 }
 
 void CFailedOffer::clear(const QString& dir)
 {
     if (QFile::remove(path(dir)))
-        syncFolder(dir);
+        CRecordFile::syncFolder(dir);
 }

@@ -1,13 +1,12 @@
 #include "clastupdate.h"
 
+#include "crecordfile.h"
+
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -29,16 +28,6 @@ const StateName kStateNames[] = {
 QString path(const QString& dir)
 {
     return dir + QLatin1Char('/') + QLatin1String(CLastUpdate::kFileName);
-}
-
-// The record is acted on before the files it names are changed: it is on the disk first.
-void syncFolder(const QString& dir)
-{
-    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 // A name of a file of the installation folder: nothing that leads elsewhere.
@@ -64,10 +53,7 @@ QStringList namesOf(const QJsonValue& value)
 CLastUpdate CLastUpdate::read(const QString& dir)
 {
     CLastUpdate record;
-    QFile file(path(dir));
-    if (!file.open(QIODevice::ReadOnly))
-        return record;
-    const QJsonObject obj = QJsonDocument::fromJson(file.read(kMaxRecordSize)).object();
+    const QJsonObject obj = CRecordFile::read(path(dir), kMaxRecordSize);
     const QString strState = obj.value(QLatin1String("state")).toString();
     for (const StateName& name : kStateNames) {
         if (strState == QLatin1String(name.pszName))
@@ -93,21 +79,13 @@ bool CLastUpdate::write(const QString& dir) const
         obj.insert(QLatin1String("discard"), QJsonArray::fromStringList(discard));
     if (!failed.isEmpty())
         obj.insert(QLatin1String("failed"), QJsonArray::fromStringList(failed));
-    QSaveFile file(path(dir));
-    // Unbuffered, so that a full disk fails the write instead of leaving a cut record.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    const QByteArray text = QJsonDocument(obj).toJson(QJsonDocument::Indented);
-    if (file.write(text) != text.size() || !file.commit())
-        return false;
-    syncFolder(dir);
-    return true;
+    return CRecordFile::write(dir, path(dir), obj);
 }
 
 bool CLastUpdate::remove(const QString& dir)
 {
     if (::unlink(QFile::encodeName(path(dir)).constData()) != 0)
         return errno == ENOENT;
-    syncFolder(dir);
+    CRecordFile::syncFolder(dir);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "filereplacer.h"
 
 #include "clastupdate.h"
+#include "crecordfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,15 +42,6 @@ int modeOf(const QString& path)
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return int(st.st_mode & 0777);
-}
-
-void syncFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 bool renameOver(const QString& from, const QString& to)
@@ -120,7 +112,7 @@ bool installCopy(const QString& source, const QString& target, const std::functi
         removeFile(temporary);
         return false;
     }
-    syncFolder(folder);
+    CRecordFile::syncFolder(folder);
     return true;
 }
 
@@ -197,8 +189,8 @@ bool FileReplacer::swapFileContents(const QString& first, const QString& second)
         return false;
 
     if (exchangeNames(first, second)) {
-        syncFolder(parentOf(first));
-        syncFolder(parentOf(second));
+        CRecordFile::syncFolder(parentOf(first));
+        CRecordFile::syncFolder(parentOf(second));
         return true;
     }
     if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
@@ -229,8 +221,8 @@ bool FileReplacer::swapFileContents(const QString& first, const QString& second)
         removeFile(toFirst);
         return false;
     }
-    syncFolder(parentOf(first));
-    syncFolder(parentOf(second));
+    CRecordFile::syncFolder(parentOf(first));
+    CRecordFile::syncFolder(parentOf(second));
     return true;
 }
 
@@ -249,7 +241,7 @@ bool FileReplacer::removeStep(const QString& path, const QString& folder, Step s
 {
     if (!removeFile(path))
         return false;
-    syncFolder(folder);
+    CRecordFile::syncFolder(folder);
     stepDone(step, strName);
     return true;
 }
@@ -275,7 +267,7 @@ bool FileReplacer::commitBackup(const QString& dir, const QString& strName, bool
             QFile(strOther).open(QIODevice::WriteOnly);
         return false;
     }
-    syncFolder(dir);
+    CRecordFile::syncFolder(dir);
     stepDone(Step::BackupCommitted, strName);
     return true;
 }
@@ -292,7 +284,7 @@ bool FileReplacer::undoReplacement(const QString& dir, const QString& parent, co
     if (!exists(strNew)) {
         if (!installFile(strInstalled, strNew))
             return false;
-        syncFolder(dir);
+        CRecordFile::syncFolder(dir);
         stepDone(Step::NewRestored, strName);
     }
     if (bAdded) {
@@ -305,8 +297,8 @@ bool FileReplacer::undoReplacement(const QString& dir, const QString& parent, co
             return false;
         removeFile(strPending);
     }
-    syncFolder(parent);
-    syncFolder(dir);
+    CRecordFile::syncFolder(parent);
+    CRecordFile::syncFolder(dir);
     stepDone(Step::Undone, strName);
     return true;
 }
@@ -372,7 +364,7 @@ bool FileReplacer::replaceOne(const QString& dir, const QString& parent, const Q
         removeFile(backup);
         return false;
     }
-    syncFolder(dir);
+    CRecordFile::syncFolder(dir);
     stepDone(Step::BackupWritten, strName);
 
     // 2. X receives the new content in one step.
@@ -575,8 +567,8 @@ bool FileReplacer::restoreOld(const QString& dir, const QString& parent, const Q
     // step, so X-old exists until X holds its content, and a run cut short and run again
     // never takes the content it replaced for the one to restore.
     if (renameOver(strOld, strInstalled)) {
-        syncFolder(parent);
-        syncFolder(dir);
+        CRecordFile::syncFolder(parent);
+        CRecordFile::syncFolder(dir);
         stepDone(Step::Restored, strName);
         return true;
     }

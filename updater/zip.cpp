@@ -1,5 +1,6 @@
 #include "zip.h"
 
+#include "crecordfile.h"
 #include "zipresponse.h"
 
 #include <QDir>
@@ -341,11 +342,7 @@ private:
         }
         if (!m_jobs.empty()) {
             const QString strDir = m_jobs.front().strTarget.left(m_jobs.front().strTarget.lastIndexOf(QLatin1Char('/')));
-            const int fd = ::open(QFile::encodeName(strDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (fd >= 0) {
-                ::fsync(fd);
-                ::close(fd);
-            }
+            CRecordFile::syncFolder(strDir);
         }
         return true;
     }

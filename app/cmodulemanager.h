@@ -299,7 +299,9 @@ private:
     const ParamGroup* selectedGroup() const;
     // Asks for the parameters of the current template when its stored template has none.
     bool requestCurrentParams();
-    void relabelCashierAddress(const QString& strInterface);
+    // The address row of the current box has followed its new cashier interface: tells the
+    // page, and the operator what the interface needs now.
+    void reportCashierInterface(const QString& strInterface);
     // The cashier address row of a box (of the edited copy) whose cashier interface changed:
     // its label names what the interface takes, and its value is the address that a save of
     // the box sends. Another interface than the stored one clears an address left as stored

@@ -53,19 +53,6 @@ QString cashierAddressLabel(int nInterface)
     return QCoreApplication::translate("CModuleSetTopBox", isStoreIdInterface(nInterface) ? "锦帆门店ID:" : "收银系统IP:");
 }
 
-// The first row of a template with the tag, in any group; null when none.
-template<typename T>
-auto rowOf(T& tmpl, const QString& strTag) -> decltype(&tmpl.groups.front().params.front())
-{
-    for (auto& group : tmpl.groups) {
-        for (auto& param : group.params) {
-            if (param.strTag == strTag)
-                return &param;
-        }
-    }
-    return nullptr;
-}
-
 } // namespace
 
 CModule* CModuleManager::moduleById(const QString& strModuleId)
@@ -468,7 +455,7 @@ bool CModuleManager::updateCacheTemplate(const QString& strModuleId, const Templ
         } else {
             // A cashier interface copied to the box before its page came: the address that
             // comes with the page follows it, as it would have on the page.
-            const bool bAddressFollows = rowOf(edited, kDrinkInterface) && !rowOf(edited, kDrinkAddress);
+            const bool bAddressFollows = edited.rowByTag(kDrinkInterface) && !edited.rowByTag(kDrinkAddress);
             mergeTemplateGroups(edited, tpl);
             if (bAddressFollows)
                 followCashierInterface(edited, &tpl);
@@ -526,14 +513,14 @@ void CModuleManager::setTemplateProperty(QString strName, QString strValue)
     }
     if (param.strTag == kDrinkInterface) {
         followCashierInterface(*pTemplate);
-        relabelCashierAddress(strValue);
+        reportCashierInterface(strValue);
     }
 }
 
 void CModuleManager::followCashierInterface(Template& box, const Template* pStored)
 {
-    Param* pInterface = rowOf(box, kDrinkInterface);
-    Param* pAddress = rowOf(box, kDrinkAddress);
+    Param* pInterface = box.rowByTag(kDrinkInterface);
+    Param* pAddress = box.rowByTag(kDrinkAddress);
     if (!pInterface || !pAddress)
         return;
     const int nInterface = comboListIndexOf(kDrinkInterface, pInterface->strValue);
@@ -545,8 +532,8 @@ void CModuleManager::followCashierInterface(Template& box, const Template* pStor
         const CModule* pModule = moduleById(m_cache.moduleId);
         pStored = pModule ? &pModule->findTemplateById(box.nId) : nullptr;
     }
-    const Param* pStoredInterface = pStored ? rowOf(*pStored, kDrinkInterface) : nullptr;
-    const Param* pStoredAddress = pStored ? rowOf(*pStored, kDrinkAddress) : nullptr;
+    const Param* pStoredInterface = pStored ? pStored->rowByTag(kDrinkInterface) : nullptr;
+    const Param* pStoredAddress = pStored ? pStored->rowByTag(kDrinkAddress) : nullptr;
     if (!pStoredInterface || !pStoredAddress)
         return;
     if (nInterface == comboListIndexOf(kDrinkInterface, pStoredInterface->strValue)) {
@@ -560,13 +547,11 @@ void CModuleManager::followCashierInterface(Template& box, const Template* pStor
     }
 }
 
-void CModuleManager::relabelCashierAddress(const QString& strInterface)
+void CModuleManager::reportCashierInterface(const QString& strInterface)
 {
     // The interface and the address row are found by what they are, never by their texts in
     // the operator's language.
-    const int nInterface = comboListIndexOf(kDrinkInterface, strInterface);
-    const bool bStoreId = isStoreIdInterface(nInterface);
-    renamePropertyByTag(kDrinkAddress, cashierAddressLabel(nInterface));
+    const bool bStoreId = isStoreIdInterface(comboListIndexOf(kDrinkInterface, strInterface));
     emit drinkApiChanged();
 
     // The message speaks of the address as the row shows it now.

@@ -20,6 +20,22 @@ struct Template
     // empty for a page from elsewhere, which counts as built for any.
     QString strPageContext;
 
+    // The first row with the tag, in any group; null when there is none.
+    Param* rowByTag(const QString& strTag)
+    {
+        return const_cast<Param*>(static_cast<const Template*>(this)->rowByTag(strTag));
+    }
+    const Param* rowByTag(const QString& strTag) const
+    {
+        for (const ParamGroup& group : groups) {
+            for (const Param& param : group.params) {
+                if (param.strTag == strTag)
+                    return &param;
+            }
+        }
+        return nullptr;
+    }
+
     // The first "|"-separated field of the comment: a set-top box's address, or "离线".
     QString firstCommentField() const { return strComment.section(QLatin1Char('|'), 0, 0); }
     // A set-top box is offline when the first field of its comment is "离线". Every offline

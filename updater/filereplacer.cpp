@@ -459,21 +459,20 @@ bool FileReplacer::replaceNewFiles(const QString& dir, QStringList* pFailed)
 
 namespace {
 
-// Whether the file strName of the update still waits in dir: its X-new, or a backup of a
-// replacement that has not ended.
-bool isWaiting(const QString& dir, const QString& strName)
-{
-    const QString base = dir + QLatin1Char('/') + strName;
-    return exists(base + QLatin1String(FileReplacer::kNewSuffix))
-        || exists(base + QLatin1String(FileReplacer::kOldSuffix) + QLatin1String(FileReplacer::kPendingSuffix))
-        || exists(base + QLatin1String(FileReplacer::kAddedSuffix) + QLatin1String(FileReplacer::kPendingSuffix));
-}
-
+// Whether a replacement of strName in dir has not ended: its backup is still pending.
 bool hasPendingBackup(const QString& dir, const QString& strName)
 {
     const QString base = dir + QLatin1Char('/') + strName;
     return exists(base + QLatin1String(FileReplacer::kOldSuffix) + QLatin1String(FileReplacer::kPendingSuffix))
         || exists(base + QLatin1String(FileReplacer::kAddedSuffix) + QLatin1String(FileReplacer::kPendingSuffix));
+}
+
+// Whether the file strName of the update still waits in dir: its X-new, or a replacement
+// that has not ended.
+bool isWaiting(const QString& dir, const QString& strName)
+{
+    return exists(dir + QLatin1Char('/') + strName + QLatin1String(FileReplacer::kNewSuffix))
+        || hasPendingBackup(dir, strName);
 }
 
 // The names X of dir's plain files (no links) ending in pszSuffix, sorted by name.

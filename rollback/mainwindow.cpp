@@ -1,5 +1,7 @@
 #include "mainwindow.h"
 
+#include "cleftovers.h"
+#include "cprocesslist.h"
 #include "filereplacer.h"
 
 #include <QDebug>
@@ -45,6 +47,15 @@ void MainWindow::startFallback()
     // Files that the Updater is replacing (its pending backups among them) are not touched.
     if (installationBusy())
         return;
+    // What a killed Updater left of its own files goes too, but only while no Updater runs:
+    // a running one may be writing them, and removes them itself at its next start. (The
+    // copies of the installation's files go with the rollback, under the installation's lock.)
+    const QString strUpdater = m_strAppDir + QLatin1Char('/') + QLatin1String(FileReplacer::kUpdaterImage);
+    if (CProcessList::findByExecutable(strUpdater).isEmpty()) {
+        const QStringList removed = CLeftovers::removeUpdaterFiles(m_strAppDir);
+        if (!removed.isEmpty())
+            qDebug().noquote() << "removed what an ended Updater left:" << removed.join(QStringLiteral(", "));
+    }
     QStringList failed;
     m_pFileReplacer->rollbackOldFiles(m_strAppDir, &failed);
     if (failed != m_failedFiles) {

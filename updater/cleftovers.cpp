@@ -1,6 +1,7 @@
 #include "cleftovers.h"
 
 #include "cfailedoffer.h"
+#include "cinstallationlock.h"
 #include "filereplacer.h"
 
 #include <QDir>
@@ -13,17 +14,10 @@
 
 namespace {
 
-// A temporary file's name: the template's text, "." and six letters or digits.
-const QRegularExpression& hiddenTemporary()
-{
-    static const QRegularExpression s_pattern(QStringLiteral("^\\.(.+)\\.[A-Za-z0-9]{6}$"));
-    return s_pattern;
-}
-
 const QRegularExpression& rewriteTemporary()
 {
     static const QRegularExpression s_pattern(
-        QStringLiteral("^(Update\\.conf|unpackFailed\\.conf|lastUpdate\\.conf|Updatalog\\.txt)\\.[A-Za-z0-9]{6}$"));
+        QStringLiteral("^(Update\\.conf|unpackFailed\\.conf|Updatalog\\.txt)\\.[A-Za-z0-9]{6}$"));
     return s_pattern;
 }
 
@@ -31,37 +25,41 @@ const QRegularExpression& rewriteTemporary()
 
 bool CLeftovers::isLeftover(const QString& dir, const QString& strName)
 {
-    return isLeftover(dir, strName, CFailedOffer::namedFiles(dir));
+    return isLeftover(strName, CFailedOffer::namedFiles(dir));
 }
 
-bool CLeftovers::isLeftover(const QString& dir, const QString& strName, const QStringList& named)
+bool CLeftovers::isLeftover(const QString& strName, const QStringList& named)
 {
     if (strName == QLatin1String("update.zip") || rewriteTemporary().match(strName).hasMatch())
         return true;
-    if (strName.endsWith(QLatin1String(FileReplacer::kNewSuffix)) && named.contains(strName))
-        return true;
-    const QRegularExpressionMatch match = hiddenTemporary().match(strName);
-    if (!match.hasMatch())
-        return false;
-    const QString strBase = match.captured(1);
-    const QLatin1String newSuffix(FileReplacer::kNewSuffix);
-    if (strBase.endsWith(newSuffix) && strBase.size() > newSuffix.size())
-        return true;
-    return strBase != QLatin1String(FileReplacer::kUpdaterImage)
-        && QFileInfo(dir + QLatin1Char('/') + strBase + newSuffix).isFile();
+    return strName.endsWith(QLatin1String(FileReplacer::kNewSuffix)) && named.contains(strName);
 }
 
-QStringList CLeftovers::removeIn(const QString& dir)
+QStringList CLeftovers::removeUpdaterFiles(const QString& dir)
 {
     QStringList removed;
     const QStringList named = CFailedOffer::namedFiles(dir);
     const QStringList names = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString& strName : names) {
         const QString strPath = dir + QLatin1Char('/') + strName;
-        if (QFileInfo(strPath).isSymLink() || !isLeftover(dir, strName, named))
+        if (QFileInfo(strPath).isSymLink() || !isLeftover(strName, named))
             continue;
         if (::unlink(QFile::encodeName(strPath).constData()) == 0 || errno == ENOENT)
             removed << strName;
     }
     return removed;
+}
+
+QStringList CLeftovers::removeIn(const QString& dir)
+{
+    QStringList removed;
+    // The lock is taken only when there is something to remove: a folder without leftovers
+    // is left as it is.
+    CInstallationLock installation;
+    if (FileReplacer::hasTemporaries(dir) && installation.tryLock(dir)) {
+        FileReplacer replacer;
+        removed = replacer.removeTemporaries(dir);
+        installation.unlock();
+    }
+    return removed + removeUpdaterFiles(dir);
 }

@@ -142,6 +142,46 @@ QString stem(const QString& strName, const char* pszSuffix)
     return strName.left(strName.lastIndexOf(QLatin1String(pszSuffix)));
 }
 
+// The name of a copy beside X until it is renamed (copyToTemporary): "." X "." and the six
+// letters or digits of a temporary file; captures X.
+const QRegularExpression& copyName()
+{
+    static const QRegularExpression s_pattern(QStringLiteral("^\\.(.+)\\.[A-Za-z0-9]{6}$"));
+    return s_pattern;
+}
+
+// The name under which the record of the last update is rewritten before it takes its own,
+// where the file system cannot hold the new record unnamed.
+const QRegularExpression& recordRewriteName()
+{
+    static const QRegularExpression s_pattern(QStringLiteral("^") + QRegularExpression::escape(QLatin1String(CLastUpdate::kFileName))
+                                              + QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    return s_pattern;
+}
+
+// A plain file (not a link, not a folder) at path.
+bool isPlainFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && !info.isSymLink();
+}
+
+// The names X of dir's pending backups (X-old.pending, X-added.pending), sorted by name.
+QStringList pendingStems(const QString& dir)
+{
+    QStringList names;
+    const QStringList pending = QDir(dir).entryList({QStringLiteral("*") + QLatin1String(FileReplacer::kPendingSuffix)},
+                                                    QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
+    for (const QString& strPending : pending) {
+        const QString strName = stem(strPending, FileReplacer::kPendingSuffix);
+        if (strName.endsWith(QLatin1String(FileReplacer::kOldSuffix)))
+            names << stem(strName, FileReplacer::kOldSuffix);
+        else if (strName.endsWith(QLatin1String(FileReplacer::kAddedSuffix)))
+            names << stem(strName, FileReplacer::kAddedSuffix);
+    }
+    return names;
+}
+
 } // namespace
 
 void FileReplacer::listNewFiles(const QString& dir, QStringList& out)
@@ -329,18 +369,8 @@ bool FileReplacer::recoverPending(const QString& dir, const QString& parent, con
 void FileReplacer::finishInterrupted(const QString& dir)
 {
     const QString parent = parentOf(dir);
-    const QStringList pending = QDir(dir).entryList({QStringLiteral("*") + QLatin1String(kPendingSuffix)},
-                                                    QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
-    for (const QString& strPending : pending) {
-        QString strName = stem(strPending, kPendingSuffix);
-        if (strName.endsWith(QLatin1String(kOldSuffix)))
-            strName = stem(strName, kOldSuffix);
-        else if (strName.endsWith(QLatin1String(kAddedSuffix)))
-            strName = stem(strName, kAddedSuffix);
-        else
-            continue;
+    for (const QString& strName : pendingStems(dir))
         recoverPending(dir, parent, strName);
-    }
 }
 
 bool FileReplacer::replaceOne(const QString& dir, const QString& parent, const QString& strName)
@@ -360,6 +390,7 @@ bool FileReplacer::replaceOne(const QString& dir, const QString& parent, const Q
         : copyToTemporary(strInstalled, dir, strName, modeOf(strInstalled));
     if (backup.isEmpty())
         return false;
+    stepDone(Step::BackupCopied, strName);
     if (!renameOver(backup, strPending)) {
         removeFile(backup);
         return false;
@@ -407,6 +438,7 @@ bool FileReplacer::replaceNewFiles(const QString& dir, QStringList* pFailed)
     }
 
     finishInterrupted(dir);
+    removeTemporaries(dir);
     listNewFiles(dir, names);
     QStringList waiting;
     for (const QString& strEntry : qAsConst(names)) {
@@ -437,7 +469,7 @@ bool FileReplacer::replaceNewFiles(const QString& dir, QStringList* pFailed)
             stepDone(Step::UpdateRecorded, QLatin1String(CLastUpdate::kFileName));
         }
         retireBackups(dir, files);
-        removeTemporaries(parent, files);
+        removeCopies(parent, files);
         QStringList failed;
         for (const QString& strName : qAsConst(waiting)) {
             if (!replaceOne(dir, parent, strName))
@@ -541,17 +573,86 @@ void FileReplacer::retireBackups(const QString& dir, const QStringList& keep)
     }
 }
 
-void FileReplacer::removeTemporaries(const QString& parent, const QStringList& names)
+QStringList FileReplacer::removeCopies(const QString& folder, const QStringList& names)
 {
-    // The name a copy beside X has until it is renamed over X (copyToTemporary).
-    static const QRegularExpression s_temporary(QStringLiteral("^\\.(.+)\\.[A-Za-z0-9]{6}$"));
-    const QStringList hidden = QDir(parent).entryList({QStringLiteral(".*")},
+    QStringList removed;
+    for (const Temporary& copy : findCopies(folder, names)) {
+        if (removeStep(copy.folder + QLatin1Char('/') + copy.strFile, copy.folder, Step::TemporaryRemoved, copy.strBase))
+            removed << copy.strFile;
+    }
+    return removed;
+}
+
+QList<FileReplacer::Temporary> FileReplacer::findCopies(const QString& folder, const QStringList& names)
+{
+    QList<Temporary> copies;
+    const QStringList hidden = QDir(folder).entryList({QStringLiteral(".*")},
                                                       QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name);
     for (const QString& strFile : hidden) {
-        const QRegularExpressionMatch match = s_temporary.match(strFile);
+        const QRegularExpressionMatch match = copyName().match(strFile);
         if (match.hasMatch() && names.contains(match.captured(1)))
-            removeStep(parent + QLatin1Char('/') + strFile, parent, Step::TemporaryRemoved, match.captured(1));
+            copies.append({folder, strFile, match.captured(1)});
     }
+    return copies;
+}
+
+QList<FileReplacer::Temporary> FileReplacer::findTemporaries(const QString& dir)
+{
+    // A copy ".X.XXXXXX" is provably one of ours only for a file X of an update whose
+    // replacement or rollback is under way or was cut short: the record names X before any
+    // copy of it is made, and keeps naming it until the copies are gone (a replacement or a
+    // rollback that has ended left none). In the Updater folder a backup copy is made only
+    // beside a waiting X-new, so that ties it as well.
+    const CLastUpdate record = CLastUpdate::read(dir);
+    QStringList named;
+    if (record.state == CLastUpdate::State::Replacing || record.state == CLastUpdate::State::RollingBack) {
+        for (const QString& strName : record.files + record.discard + record.failed) {
+            if (!named.contains(strName))
+                named << strName;
+        }
+    }
+    QStringList inDir = named;
+    QList<Temporary> found;
+    const QLatin1String newSuffix(kNewSuffix);
+    const QStringList files = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name);
+    for (const QString& strFile : files) {
+        if (recordRewriteName().match(strFile).hasMatch()) {
+            found.append({dir, strFile, QLatin1String(CLastUpdate::kFileName)});
+            continue;
+        }
+        const QRegularExpressionMatch match = copyName().match(strFile);
+        if (!match.hasMatch())
+            continue;
+        const QString strBase = match.captured(1);
+        if (strBase.endsWith(newSuffix) && strBase.size() > newSuffix.size()) {
+            // A waiting file's copy before its "-new" name: of an unpacking, or of a
+            // replacement being undone.
+            found.append({dir, strFile, strBase});
+        } else if (!inDir.contains(strBase) && isPlainFile(dir + QLatin1Char('/') + strBase + newSuffix)) {
+            inDir << strBase;
+        }
+    }
+    inDir.removeAll(QLatin1String(kUpdaterImage));
+    found += findCopies(dir, inDir);
+    found += findCopies(parentOf(dir), named);
+    return found;
+}
+
+bool FileReplacer::hasTemporaries(const QString& dir)
+{
+    return !findTemporaries(dir).isEmpty();
+}
+
+QStringList FileReplacer::removeTemporaries(const QString& dir)
+{
+    QStringList removed;
+    for (const Temporary& temporary : findTemporaries(dir)) {
+        if (!removeStep(temporary.folder + QLatin1Char('/') + temporary.strFile, temporary.folder,
+                        Step::TemporaryRemoved, temporary.strBase))
+            continue;
+        removed << (temporary.folder == dir ? QString() : QStringLiteral("../")) + temporary.strFile;
+    }
+    return removed;
 }
 
 bool FileReplacer::restoreOld(const QString& dir, const QString& parent, const QString& strName)
@@ -584,6 +685,7 @@ bool FileReplacer::restoreOld(const QString& dir, const QString& parent, const Q
 bool FileReplacer::rollbackOldFiles(const QString& dir, QStringList* pFailed)
 {
     const QString parent = parentOf(dir);
+    removeTemporaries(dir);
     finishInterrupted(dir);
 
     // The plan is recorded before anything is undone: a run cut short is finished by the
@@ -634,7 +736,8 @@ bool FileReplacer::rollbackOldFiles(const QString& dir, QStringList* pFailed)
                 pFailed->append(strName);
         }
     }
-    removeTemporaries(parent, record.files + record.discard);
+    // The copies a killed run left of the files of the plan (and what the start found of them).
+    removeTemporaries(dir);
 
     for (const QString& strName : qAsConst(record.files)) {
         if (hasPendingBackup(dir, strName)) {

@@ -1,6 +1,7 @@
 #ifndef FILEREPLACER_H
 #define FILEREPLACER_H
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +27,8 @@ class FileReplacer
 public:
     // The steps of the replacement of one file, in their order.
     enum class Step {
+        BackupCopied,      // the installed content (or an empty note) waits beside X-new under a
+                           // temporary name
         BackupWritten,     // the installed content is saved as X-old.pending (or X-added.pending)
         Installed,         // X holds the new content
         NewRemoved,        // X-new is gone
@@ -109,6 +112,19 @@ public:
     void settleLastUpdate(const QString& dir);
     // Completes or undoes replacements that a killed process left between two steps.
     void finishInterrupted(const QString& dir);
+    // Removes the temporary files that a killed replacement or rollback (of the Updater or of
+    // Quillane) left in dir, the Updater folder, and beside the files of the installation
+    // folder: the record's rewrite "lastUpdate.conf.XXXXXX"; hidden copies of waiting files
+    // ".X-new.XXXXXX"; hidden copies ".X.XXXXXX" in dir of a file X that waits as X-new or that
+    // the record of an unfinished replacement or rollback names (the Updater's own executable
+    // excepted: the main program copies it under such a name), and beside X in the
+    // installation folder for the files that record names. Only plain files, never a link or
+    // a folder. To be called only while holding the installation's lock, so that no run of
+    // either program is making them. Returns the names removed (with "../" for those of the
+    // installation folder).
+    QStringList removeTemporaries(const QString& dir);
+    // Whether removeTemporaries would find anything to remove.
+    static bool hasTemporaries(const QString& dir);
 
 protected:
     // Called after each step of a replacement or a rollback that changed a file.
@@ -138,8 +154,19 @@ private:
     void recordCompletion(const QString& dir, bool bFailedToo);
     // Removes the X-old and X-added files of dir whose X is not one of keep.
     void retireBackups(const QString& dir, const QStringList& keep);
-    // Removes the copies that a killed run left beside the files names of parent.
-    void removeTemporaries(const QString& parent, const QStringList& names);
+    // A temporary file strFile of folder, left for the file strBase.
+    struct Temporary
+    {
+        QString folder;
+        QString strFile;
+        QString strBase;
+    };
+    static QList<Temporary> findTemporaries(const QString& dir);
+    // The copies ".X.XXXXXX" of folder for the files X of names.
+    static QList<Temporary> findCopies(const QString& folder, const QStringList& names);
+    // Removes the copies that a killed run left in folder for the files of names; returns
+    // the names of the copies removed.
+    QStringList removeCopies(const QString& folder, const QStringList& names);
 };
 
 #endif

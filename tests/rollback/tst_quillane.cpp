@@ -333,9 +333,9 @@ private slots:
         write(updater("readme-new"), "readme 5");
         QProcess replacement;
         replacement.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // Halted once the backup of readme is written (after the record of the update and the
-        // removal of the backup of the update before).
-        replacement.start(SWAPSTEPPER_BINARY, {m_strRoot + "/Updater", "stop", "3"});
+        // Halted once the backup of readme is written (after the record of the update, the
+        // removal of the backup of the update before and the copy of readme's content).
+        replacement.start(SWAPSTEPPER_BINARY, {m_strRoot + "/Updater", "stop", "4"});
         QVERIFY(replacement.waitForStarted(5000));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(updater("readme-old.pending"))
                                      && TestFiles::read(QString("/proc/%1/stat").arg(replacement.processId())).contains(") T "),

@@ -107,10 +107,11 @@ private slots:
     {
         QTest::addColumn<int>("stopAfter");
         QTest::addColumn<QByteArray>("step");
-        const QByteArrayList steps{"update-recorded lastUpdate.conf", "backup-written Zentrovia", "copy-written Zentrovia",
-                                   "installed Zentrovia", "new-removed Zentrovia", "backup-committed Zentrovia",
-                                   "backup-written plugin", "copy-written plugin", "installed plugin",
-                                   "new-removed plugin", "backup-committed plugin", "update-completed lastUpdate.conf"};
+        const QByteArrayList steps{"update-recorded lastUpdate.conf", "backup-copied Zentrovia", "backup-written Zentrovia",
+                                   "copy-written Zentrovia", "installed Zentrovia", "new-removed Zentrovia",
+                                   "backup-committed Zentrovia", "backup-copied plugin", "backup-written plugin",
+                                   "copy-written plugin", "installed plugin", "new-removed plugin",
+                                   "backup-committed plugin", "update-completed lastUpdate.conf"};
         for (int i = 0; i < steps.size(); ++i)
             QTest::addRow("after %s", steps.at(i).constData()) << i + 1 << steps.at(i);
     }

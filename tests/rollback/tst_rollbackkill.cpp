@@ -306,6 +306,68 @@ private slots:
         checkAsBeforeTheUpdate();
     }
 
+    // What a killed run of the Updater or of Quillane left in the Updater folder and beside the
+    // installed files goes with the next rollback, and nothing else does. The Updater's own
+    // files stay while an Updater runs: it may be writing them.
+    void leftoversOfAKilledRun_data()
+    {
+        QTest::addColumn<QString>("path"); // relative to the installation folder
+        QTest::addColumn<bool>("updaterRuns");
+        QTest::addColumn<bool>("removed");
+        const QStringList ours{"Updater/lastUpdate.conf.QwErTy", "Updater/.libnext.so-new.QwErTy",
+                               "Updater/.libnext.so.QwErTy", "Updater/.readme.QwErTy", "Updater/.plugin.QwErTy",
+                               ".readme.QwErTy"};
+        for (const QString& strPath : ours) {
+            QTest::addRow("%s", qPrintable(strPath)) << strPath << false << true;
+            QTest::addRow("%s, an Updater running", qPrintable(strPath)) << strPath << true << true;
+        }
+        const QStringList updaters{"Updater/Update.conf.QwErTy", "Updater/unpackFailed.conf.QwErTy",
+                                   "Updater/Updatalog.txt.QwErTy", "Updater/update.zip"};
+        for (const QString& strPath : updaters) {
+            QTest::addRow("%s", qPrintable(strPath)) << strPath << false << true;
+            QTest::addRow("%s, an Updater running", qPrintable(strPath)) << strPath << true << false;
+        }
+        const QStringList others{"Updater/.Updater.QwErTy", "Updater/.notes.QwErTy", ".notes.QwErTy", ".readme",
+                                 "Updater/.config", "Updater/lastUpdate.conf.old", "Updater/update.zip.part",
+                                 "Updater/Update.conf.Qw-rTy"};
+        for (const QString& strPath : others)
+            QTest::addRow("%s", qPrintable(strPath)) << strPath << false << false;
+    }
+
+    void leftoversOfAKilledRun()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, updaterRuns);
+        QFETCH(bool, removed);
+        setUp(false);
+        QVERIFY(TestFiles::write(install(path), "left"));
+        // A stand-in as the installation's Updater, running.
+        QProcess running;
+        if (updaterRuns) {
+            QVERIFY(QFile::copy(QStringLiteral(STANDIN_BINARY), updater("Updater")));
+            QVERIFY(QFile::setPermissions(updater("Updater"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            running.start(updater("Updater"), QStringList());
+            QVERIFY(running.waitForStarted(5000));
+            QTRY_VERIFY_WITH_TIMEOUT(TestFiles::read(updater("starts.txt")).contains("Updater started"), 5000);
+        }
+
+        const Run run = rollback(0);
+        if (updaterRuns) {
+            running.kill();
+            running.waitForFinished(3000);
+            QVERIFY(QFile::remove(updater("Updater")));
+            QVERIFY(QFile::remove(updater("starts.txt")));
+        }
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(QFile::exists(install(path)), !removed);
+        if (!removed) {
+            QCOMPARE(TestFiles::read(install(path)), QByteArray("left"));
+            QVERIFY(QFile::remove(install(path)));
+        }
+        // The rollback itself is as without the leftover.
+        checkAsBeforeTheUpdate();
+    }
+
     // The rollback of version 4, with version 5 waiting, is killed after each of its steps and
     // the installation is taken up by the next run that would come: Quillane again, which
     // completes the rollback to version 3; or the Updater, which replaces nothing while the

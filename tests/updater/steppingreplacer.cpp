@@ -23,6 +23,7 @@ SteppingReplacer* SteppingReplacer::fromArguments(const QStringList& arguments)
 const char* SteppingReplacer::stepName(Step step)
 {
     switch (step) {
+    case Step::BackupCopied: return "backup-copied";
     case Step::BackupWritten: return "backup-written";
     case Step::Installed: return "installed";
     case Step::NewRemoved: return "new-removed";

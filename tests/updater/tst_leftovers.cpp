@@ -1,4 +1,6 @@
 #include "cfailedoffer.h"
+#include "cinstallationlock.h"
+#include "clastupdate.h"
 #include "cleftovers.h"
 #include "testenvironment.h"
 #include "testfiles.h"
@@ -84,6 +86,91 @@ private slots:
         QVERIFY(TestFiles::write(dir.filePath("Zentrovia-new"), "waiting"));
         QCOMPARE(CLeftovers::removeIn(dir.path()), QStringList());
         QVERIFY(QFile::exists(dir.filePath("Zentrovia-new")));
+    }
+
+    // The copies that a killed replacement or rollback left: in the Updater folder beside a
+    // waiting file or for a file that the record of an unfinished replacement or rollback
+    // names, beside the installed file only for one that record names. A hidden file of any
+    // other name stays.
+    void copiesOfTheInstallation_data()
+    {
+        QTest::addColumn<QString>("path");    // relative to the installation folder
+        QTest::addColumn<QString>("state");   // of the record; empty: none
+        QTest::addColumn<QStringList>("files"); // the record names them
+        QTest::addColumn<bool>("removed");
+
+        const QStringList readme{"readme"};
+        QTest::newRow("backup copy of a replaced file") << "Updater/.readme.QwErTy" << "replacing" << readme << true;
+        QTest::newRow("copy beside a file being replaced") << ".readme.QwErTy" << "replacing" << readme << true;
+        QTest::newRow("copy beside a file being rolled back") << ".readme.QwErTy" << "rollingBack" << readme << true;
+        QTest::newRow("copy beside a file of a replaced update") << ".readme.QwErTy" << "replaced" << readme << false;
+        QTest::newRow("record of the last update rewritten") << "Updater/lastUpdate.conf.QwErTy" << QString() << QStringList() << true;
+
+        QTest::newRow("copy beside a file the record does not name") << ".notes.QwErTy" << "replacing" << readme << false;
+        QTest::newRow("copy beside a file without a record") << ".readme.QwErTy" << QString() << QStringList() << false;
+        QTest::newRow("hidden file of the installation folder") << ".readme" << "replacing" << readme << false;
+        QTest::newRow("not a temporary name") << ".readme.Qw-rTy" << "replacing" << readme << false;
+        QTest::newRow("the Updater's copy") << "Updater/.Updater.QwErTy" << "replacing" << QStringList{"Updater"} << false;
+        QTest::newRow("another record's name") << "Updater/lastUpdate.config" << QString() << QStringList() << false;
+    }
+
+    void copiesOfTheInstallation()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, state);
+        QFETCH(QStringList, files);
+        QFETCH(bool, removed);
+        QTemporaryDir root;
+        const QString strDir = root.filePath("Updater");
+        QVERIFY(QDir().mkpath(strDir));
+        if (!state.isEmpty()) {
+            const QJsonObject record{{"state", state}, {"files", QJsonArray::fromStringList(files)}};
+            QVERIFY(TestFiles::write(strDir + "/lastUpdate.conf", QJsonDocument(record).toJson()));
+        }
+        for (const QString& strName : files) {
+            if (!QFileInfo(root.filePath(strName)).isDir())
+                QVERIFY(TestFiles::write(root.filePath(strName), "installed"));
+        }
+        QVERIFY(TestFiles::write(root.filePath(path), "x"));
+
+        const QStringList names = CLeftovers::removeIn(strDir);
+        const QString strListed = path.startsWith("Updater/") ? path.mid(8) : "../" + path;
+        QCOMPARE(names, removed ? QStringList{strListed} : QStringList());
+        QCOMPARE(QFile::exists(root.filePath(path)), !removed);
+        for (const QString& strName : files) {
+            if (!QFileInfo(root.filePath(strName)).isDir())
+                QCOMPARE(TestFiles::read(root.filePath(strName)), QByteArray("installed"));
+        }
+    }
+
+    // While Quillane holds the installation, what a killed replacement left of its files stays
+    // for a later run (the rollback open may be making such files); the Updater's own
+    // leftovers go.
+    void quillaneHoldsTheInstallation()
+    {
+        QTemporaryDir root;
+        const QString strDir = root.filePath("Updater");
+        QVERIFY(QDir().mkpath(strDir));
+        CLastUpdate record;
+        record.state = CLastUpdate::State::Replacing;
+        record.files = QStringList{"readme"};
+        QVERIFY(record.write(strDir));
+        const QStringList planted{"Updater/.readme.QwErTy", "Updater/.readme-new.QwErTy", "Updater/lastUpdate.conf.QwErTy",
+                                  ".readme.QwErTy", "Updater/update.zip", "Updater/Update.conf.QwErTy"};
+        for (const QString& strPath : planted)
+            QVERIFY(TestFiles::write(root.filePath(strPath), "x"));
+
+        CInstallationLock quillane;
+        QVERIFY(quillane.tryLock(strDir));
+        QCOMPARE(CLeftovers::removeIn(strDir), (QStringList{"Update.conf.QwErTy", "update.zip"}));
+        for (const QString& strPath : planted.mid(0, 4))
+            QVERIFY2(QFile::exists(root.filePath(strPath)), qPrintable(strPath));
+
+        // Once Quillane has closed, the next run removes them.
+        quillane.unlock();
+        QCOMPARE(CLeftovers::removeIn(strDir),
+                 (QStringList{".readme-new.QwErTy", "lastUpdate.conf.QwErTy", ".readme.QwErTy", "../.readme.QwErTy"}));
+        QCOMPARE(CLastUpdate::read(strDir).files, QStringList{"readme"});
     }
 
     // A link or a folder under a leftover's name is not the Updater's: it stays, and what a

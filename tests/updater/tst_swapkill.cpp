@@ -45,7 +45,8 @@ QByteArrayList versionFourSteps()
 {
     QByteArrayList steps{"update-recorded lastUpdate.conf", "backup-retired libB.so"};
     for (const QByteArray& name : {QByteArray("Zentrovia"), QByteArray("libA.so"), QByteArray("plugin"), QByteArray("readme")}) {
-        steps << "backup-written " + name << "copy-written " + name << "installed " + name << "new-removed " + name;
+        steps << "backup-copied " + name << "backup-written " + name << "copy-written " + name << "installed " + name
+              << "new-removed " + name;
         if (name == "readme")
             steps << "other-backup-removed " + name; // the note that version 3 added it
         steps << "backup-committed " + name;
@@ -274,9 +275,9 @@ private slots:
         const Run whole = replace(0);
         QVERIFY(!whole.killed);
         QCOMPARE(whole.exitCode, 0);
-        // The record of the update before and after; five for each file, one more where an old
+        // The record of the update before and after; six for each file, one more where an old
         // "-added" goes.
-        QCOMPARE(whole.steps, 18);
+        QCOMPARE(whole.steps, 21);
         checkCompleted();
 
         for (int nStep = 1; nStep <= whole.steps; ++nStep) {
@@ -304,7 +305,7 @@ private slots:
         QVERIFY(!whole.killed);
         QCOMPARE(whole.exitCode, 1);
         // One more for Zentrovia, whose undoing takes two, and one for the record that it failed.
-        QCOMPARE(whole.steps, 19);
+        QCOMPARE(whole.steps, 22);
         checkBlocked();
 
         for (int nStep = 1; nStep <= whole.steps; ++nStep) {

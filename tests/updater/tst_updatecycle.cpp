@@ -676,12 +676,12 @@ private slots:
         QVERIFY2(unpacking.finished && unpacking.exitCode == 0, qPrintable(unpacking.output));
 
         // The replacement, killed after the last file's backup took its name (the record of
-        // the update comes first, five steps for each file).
+        // the update comes first, six steps for each file).
         QProcess replacement;
-        replacement.start(QStringLiteral(SWAPSTEPPER_BINARY), {installation.updaterDir(), "kill", "26"});
+        replacement.start(QStringLiteral(SWAPSTEPPER_BINARY), {installation.updaterDir(), "kill", "31"});
         QVERIFY(replacement.waitForFinished(20000));
         QCOMPARE(replacement.exitStatus(), QProcess::CrashExit);
-        QVERIFY(replacement.readAllStandardOutput().endsWith("26 backup-committed libB.so\n"));
+        QVERIFY(replacement.readAllStandardOutput().endsWith("31 backup-committed libB.so\n"));
         QCOMPARE(contents(installation, names), version4);
 
         installUpdate(installation, 5, {{"libA.so", "libA.so 5"}});

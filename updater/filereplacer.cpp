@@ -541,6 +541,40 @@ void FileReplacer::settleLastUpdate(const QString& dir)
     recordCompletion(dir, true);
 }
 
+bool FileReplacer::isCutShort(const QString& dir)
+{
+    const CLastUpdate record = CLastUpdate::read(dir);
+    if (record.state == CLastUpdate::State::RollingBack)
+        return false;
+    for (const QString& strName : pendingStems(dir)) {
+        if (!exists(dir + QLatin1Char('/') + strName + QLatin1String(kNewSuffix)))
+            return true;
+    }
+    if (record.state != CLastUpdate::State::Replacing)
+        return false;
+    for (const QString& strName : record.files) {
+        if (isWaiting(dir, strName))
+            return false;
+    }
+    return true;
+}
+
+bool FileReplacer::finishCutShort(const QString& dir)
+{
+    if (!isCutShort(dir))
+        return false;
+    // With X-new gone, X already holds the new content: only the backup's name is left to
+    // give, in the Updater folder (a backup that cannot take it has the replacement undone,
+    // and X-new waits again).
+    const QString parent = parentOf(dir);
+    for (const QString& strName : pendingStems(dir)) {
+        if (!exists(dir + QLatin1Char('/') + strName + QLatin1String(kNewSuffix)))
+            recoverPending(dir, parent, strName);
+    }
+    recordCompletion(dir, false);
+    return true;
+}
+
 void FileReplacer::recordCompletion(const QString& dir, bool bFailedToo)
 {
     CLastUpdate record = CLastUpdate::read(dir);

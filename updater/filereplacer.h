@@ -112,6 +112,18 @@ public:
     void settleLastUpdate(const QString& dir);
     // Completes or undoes replacements that a killed process left between two steps.
     void finishInterrupted(const QString& dir);
+    // True when a replacement was cut short after the last of its files had left its "-new"
+    // name: a backup is still pending while its X-new is gone, or the record says the update
+    // is being replaced while none of its files waits. No waiting file calls the replacement
+    // again then; finishCutShort completes it.
+    static bool isCutShort(const QString& dir);
+    // Completes what isCutShort finds: commits the pending backups whose X-new is gone and
+    // records the update as complete when none of its files waits. Only names in dir change
+    // (unless a backup cannot take its name: that replacement is undone, as the replacement
+    // would undo it, and its X-new waits again); files still waiting are left to the
+    // replacement, which ends their program first. Nothing while a rollback is unfinished.
+    // Returns whether there was anything to complete.
+    bool finishCutShort(const QString& dir);
     // Removes the temporary files that a killed replacement or rollback (of the Updater or of
     // Quillane) left in dir, the Updater folder, and beside the files of the installation
     // folder: the record's rewrite "lastUpdate.conf.XXXXXX"; hidden copies of waiting files

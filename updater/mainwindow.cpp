@@ -69,11 +69,13 @@ MainWindow::MainWindow(int& argc, char** argv, int nWatchdogMs, int nStallMs)
     m_pFileReplacer = new FileReplacer;
     m_pConfDir = new QString(m_strAppDir);
 
-    // A run killed while it downloaded, unpacked or replaced left files that nothing else
-    // would ever remove (an archive, hidden copies as large as the entries).
+    // A run killed while it downloaded, unpacked or replaced, or a Quillane killed while it
+    // rolled back, left files that nothing else would ever remove (an archive, hidden copies
+    // as large as the entries).
     const QStringList leftovers = CLeftovers::removeIn(m_strAppDir);
     if (!leftovers.isEmpty())
         m_log.appendLog(now(), QStringLiteral("removed what an ended run left: ") + leftovers.join(QStringLiteral(", ")));
+    finishCutShort();
 
     loadConfigAndCheck();
 
@@ -476,6 +478,20 @@ void MainWindow::onCloseUpdateChanged(bool bSuccess)
         return;
     }
     finishUpdate(m_config.silent == 0);
+}
+
+void MainWindow::finishCutShort()
+{
+    // A replacement killed after the last of its files had left its waiting name leaves no
+    // "-new" file that would call the replacement again: its backups would stay pending and
+    // the update unfinished for ever, holding back every later one. Only names in the Updater
+    // folder are left to give, so the program is not ended for it. While Quillane holds the
+    // installation, a later run does it.
+    if (!FileReplacer::isCutShort(m_strAppDir) || !m_installation.tryLock(m_strAppDir))
+        return;
+    if (m_pFileReplacer->finishCutShort(m_strAppDir))
+        m_log.appendLog(now(), QStringLiteral("completed the replacement that an ended run cut short"));
+    m_installation.unlock();
 }
 
 bool MainWindow::takeInstallation(const QString& strLeft)

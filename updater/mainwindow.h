@@ -84,6 +84,8 @@ private:
     // Ends the updated program, then schedules the replacement of its files; neither while
     // Quillane is open.
     void stopAndReplace();
+    // Completes a replacement that a killed run cut short after its last file was in place.
+    void finishCutShort();
     // Takes the installation's files; false (logged, with strLeft saying what is left undone)
     // while Quillane has them or has left a rollback unfinished.
     bool takeInstallation(const QString& strLeft);

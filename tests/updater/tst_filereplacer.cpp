@@ -1,3 +1,4 @@
+#include "clastupdate.h"
 #include "filereplacer.h"
 #include "testenvironment.h"
 #include "testfiles.h"
@@ -242,6 +243,64 @@ private slots:
         QCOMPARE(listing(updater()), (QStringList{"X-new", "X-old", "Y-old", "lastUpdate.conf"}));
         // It still waits for the next run.
         QVERIFY(FileReplacer::hasPendingUpdate(updater()));
+    }
+
+    // A replacement of readme (now "readme 4" over "readme 3") and lib.so, ended at some point:
+    // what is completed without the replacement itself, and what is left to it.
+    void replacementCutShort_data()
+    {
+        QTest::addColumn<QString>("state");       // of the record naming readme and lib.so
+        QTest::addColumn<bool>("readmeNewLeft");  // readme-new still there
+        QTest::addColumn<bool>("libWaits");       // lib.so-new waits, not yet replaced
+        QTest::addColumn<bool>("cutShort");
+        QTest::addColumn<QString>("stateAfter");
+        // The last file's X-new is gone, its backup still pending.
+        QTest::newRow("after the last file's new content") << "replacing" << false << false << true << "replaced";
+        // Another file waits: its replacement ends the program first, and completes both.
+        QTest::newRow("another file waits") << "replacing" << false << true << true << "replacing";
+        // readme's X-new is still there: the replacement finishes it.
+        QTest::newRow("its new content waits") << "replacing" << true << false << false << "replacing";
+        // Quillane's to finish: the Updater leaves it.
+        QTest::newRow("rollback unfinished") << "rollingBack" << false << false << false << "rollingBack";
+    }
+
+    void replacementCutShort()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, readmeNewLeft);
+        QFETCH(bool, libWaits);
+        QFETCH(bool, cutShort);
+        QFETCH(QString, stateAfter);
+        const QJsonObject record{{"state", state}, {"files", QJsonArray{"lib.so", "readme"}}};
+        QVERIFY(TestFiles::write(updater("lastUpdate.conf"), QJsonDocument(record).toJson()));
+        write(install("readme"), "readme 4");
+        write(updater("readme-old.pending"), "readme 3");
+        if (readmeNewLeft)
+            write(updater("readme-new"), "readme 4");
+        write(install("lib.so"), libWaits ? "lib 3" : "lib 4");
+        if (libWaits)
+            write(updater("lib.so-new"), "lib 4");
+        else
+            write(updater("lib.so-old"), "lib 3");
+        const QStringList before = listing(updater());
+
+        FileReplacer replacer;
+        QCOMPARE(FileReplacer::isCutShort(updater()), cutShort);
+        QCOMPARE(replacer.finishCutShort(updater()), cutShort);
+        QVERIFY(!FileReplacer::isCutShort(updater()));
+        QCOMPARE(QJsonDocument::fromJson(TestFiles::read(updater("lastUpdate.conf"))).object().value("state").toString(),
+                 stateAfter);
+        // No installed file changes.
+        QCOMPARE(TestFiles::read(install("readme")), QByteArray("readme 4"));
+        QCOMPARE(TestFiles::read(install("lib.so")), libWaits ? QByteArray("lib 3") : QByteArray("lib 4"));
+        if (!cutShort) {
+            QCOMPARE(listing(updater()), before);
+            return;
+        }
+        QCOMPARE(TestFiles::read(updater("readme-old")), QByteArray("readme 3"));
+        QVERIFY(!QFile::exists(updater("readme-old.pending")));
+        QCOMPARE(QFile::exists(updater("lib.so-new")), libWaits);
+        QCOMPARE(FileReplacer::isUpdateUnfinished(updater()), libWaits);
     }
 
     void backupThatCannotBeCommitted_data()

@@ -73,6 +73,61 @@ QByteArray standInVersion(const QByteArray& version)
     return TestFiles::read(QStringLiteral(STANDIN_BINARY)) + "\nversion " + version + "\n";
 }
 
+// The files of the installation, by name, with their contents ("<missing>": not installed).
+using FileSet = QMap<QString, QByteArray>;
+
+// The names of every file any version below installs.
+const QStringList kVersionNames{"Zentrovia", "libA.so", "libB.so", "plugin", "readme"};
+
+// Four versions of an installation, each a complete set. Version 3 replaced every file of
+// version 2 and added readme; version 4 replaces all but libB.so and adds plugin; version 5
+// replaces readme and libB.so.
+FileSet versionFiles(int nVersion)
+{
+    FileSet files;
+    for (const QString& strName : kVersionNames)
+        files.insert(strName, "<missing>");
+    files.insert("Zentrovia", standInVersion(QByteArray::number(nVersion)));
+    files.insert("libA.so", "libA " + QByteArray::number(qMin(nVersion, 4)));
+    files.insert("libB.so", nVersion == 4 ? "libB 3" : "libB " + QByteArray::number(qMin(nVersion, 5)));
+    if (nVersion >= 3)
+        files.insert("readme", "readme " + QByteArray::number(nVersion));
+    if (nVersion >= 4)
+        files.insert("plugin", "plugin 4");
+    return files;
+}
+
+// The files of version nVersion that version nBefore does not hold as they are.
+FileSet changedFiles(int nBefore, int nVersion)
+{
+    const FileSet before = versionFiles(nBefore);
+    FileSet changed;
+    const FileSet after = versionFiles(nVersion);
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (it.value() != "<missing>" && before.value(it.key()) != it.value())
+            changed.insert(it.key(), it.value());
+    }
+    return changed;
+}
+
+// The steps of the replacement of version 4 over version 3, as the replacement announces
+// them: the record of the update, the backup of version 2's libB.so (which version 4 does
+// not replace) retired, six steps for each file (one more for readme, whose note that
+// version 3 added it goes), the record of the completion.
+QByteArrayList versionFourSteps()
+{
+    QByteArrayList steps{"update-recorded lastUpdate.conf", "backup-retired libB.so"};
+    for (const QByteArray& name : {QByteArray("Zentrovia"), QByteArray("libA.so"), QByteArray("plugin"), QByteArray("readme")}) {
+        steps << "backup-copied " + name << "backup-written " + name << "copy-written " + name << "installed " + name
+              << "new-removed " + name;
+        if (name == "readme")
+            steps << "other-backup-removed " + name;
+        steps << "backup-committed " + name;
+    }
+    steps << "update-completed lastUpdate.conf";
+    return steps;
+}
+
 } // namespace
 
 // Whole update cycles of the installed Updater from a copy of the installation, inside
@@ -296,6 +351,54 @@ class TestUpdateCycle : public QObject
                 return strEntry.toLongLong();
         }
         return 0;
+    }
+
+    // The installation's files of every version, with their contents.
+    static FileSet installed(const Installation& installation) { return contents(installation, kVersionNames); }
+
+    // What a folder of the installation holds, hidden files included; the programs' lock files,
+    // the Updater's log and the stand-ins' record of their starts aside.
+    static QStringList listing(const QString& strDir)
+    {
+        QStringList names = QDir(strDir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        return names.filter(QRegularExpression("^(?!.*\\.lock$)(?!Updatalog\\.txt$)(?!starts\\.txt$)"));
+    }
+
+    static QString recordState(const Installation& installation)
+    {
+        return QJsonDocument::fromJson(installation.read("Updater/lastUpdate.conf")).object().value("state").toString();
+    }
+
+    // The files of a version waiting as "-new" files, as an unpacking leaves them.
+    static bool placeWaiting(const Installation& installation, const FileSet& files)
+    {
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            const QString strPath = installation.path("Updater/" + it.key() + "-new");
+            if (!TestFiles::write(strPath, it.value()))
+                return false;
+            const bool bProgram = it.key() == "Zentrovia";
+            if (!QFile::setPermissions(strPath, QFile::ReadOwner | QFile::WriteOwner | (bProgram ? QFile::ExeOwner : QFile::Permissions())))
+                return false;
+        }
+        return true;
+    }
+
+    // The Updater's replacement of the waiting files (swapstepper, as the Updater runs it),
+    // killed after the given step (0: not killed); the last line of its output.
+    static QByteArray replaceKilledAfter(const Installation& installation, int nKillAfter, bool* pKilled)
+    {
+        QProcess replacement;
+        QStringList arguments{installation.updaterDir()};
+        if (nKillAfter > 0)
+            arguments << "kill" << QString::number(nKillAfter);
+        replacement.start(QStringLiteral(SWAPSTEPPER_BINARY), arguments);
+        if (!replacement.waitForFinished(20000)) {
+            replacement.kill();
+            replacement.waitForFinished(3000);
+        }
+        *pKilled = replacement.exitStatus() == QProcess::CrashExit;
+        const QByteArrayList lines = replacement.readAllStandardOutput().trimmed().split('\n');
+        return lines.last();
     }
 
 private slots:
@@ -885,6 +988,86 @@ private slots:
         ::kill(pid_t(nOther), SIGKILL);
         if (const qint64 nPid = runningPid(installation, "Zentrovia"))
             ::kill(pid_t(nPid), SIGKILL);
+    }
+
+    // The replacement of version 4 over version 3 is killed after each of its steps, and the
+    // installation is taken up by the runs that would come next: the Updater, which completes
+    // version 4 and then takes up version 5; or Quillane, which gives back version 3, and the
+    // Updater after it. Every time the installed files are one version's complete set, and
+    // nothing of the killed run is left in the Updater folder or beside the installed files.
+    void nextRunsAfterAKilledReplacement_data()
+    {
+        QTest::addColumn<int>("killAfter");
+        QTest::addColumn<QByteArray>("step");
+        QTest::addColumn<bool>("quillaneNext");
+        const QByteArrayList steps = versionFourSteps();
+        for (int i = 0; i < steps.size(); ++i) {
+            QTest::addRow("after %s, then the Updater", steps.at(i).constData()) << i + 1 << steps.at(i) << false;
+            QTest::addRow("after %s, then Quillane and the Updater", steps.at(i).constData()) << i + 1 << steps.at(i) << true;
+        }
+    }
+
+    void nextRunsAfterAKilledReplacement()
+    {
+        QFETCH(int, killAfter);
+        QFETCH(QByteArray, step);
+        QFETCH(bool, quillaneNext);
+        Installation installation;
+        QVERIFY(installation.isReady());
+        // Version 2, updated to version 3 by the replacement (its backups kept), version 4
+        // unpacked and waiting; the server offers version 4, so a run only replaces.
+        const FileSet two = versionFiles(2);
+        for (auto it = two.cbegin(); it != two.cend(); ++it) {
+            if (it.value() != "<missing>")
+                QVERIFY(installation.write(it.key(), it.value()));
+        }
+        QVERIFY(QFile::setPermissions(installation.path("Zentrovia"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(placeWaiting(installation, changedFiles(2, 3)));
+        bool bKilled = true;
+        replaceKilledAfter(installation, 0, &bKilled);
+        QVERIFY(!bKilled);
+        QCOMPARE(installed(installation), versionFiles(3));
+        QVERIFY(placeWaiting(installation, changedFiles(3, 4)));
+        QVERIFY(installation.write("Updater/Update.conf", conf(4, true)));
+        offer(4, zipOf({{"unused", "x"}}));
+
+        const QByteArray last = replaceKilledAfter(installation, killAfter, &bKilled);
+        QVERIFY(bKilled);
+        QCOMPARE(last, QByteArray::number(killAfter) + " " + step);
+
+        if (quillaneNext) {
+            QCOMPARE(rollback(installation), 0);
+            const Run next = runUpdater(installation);
+            QVERIFY2(next.finished && next.exitCode == 0, qPrintable(next.output));
+            endPrograms(installation);
+            // The rollback undid version 4 whole, what was done of it and what still waited.
+            QCOMPARE(installed(installation), versionFiles(3));
+            QCOMPARE(listing(installation.root()), (QStringList{"Zentrovia", "libA.so", "libB.so", "readme"}));
+            QCOMPARE(listing(installation.updaterDir()), (QStringList{"Quillane", "Update.conf", "Updater"}));
+            return;
+        }
+
+        const Run next = runUpdater(installation);
+        QVERIFY2(next.finished && next.exitCode == 0, qPrintable(next.output));
+        endPrograms(installation);
+        QCOMPARE(installed(installation), versionFiles(4));
+        QCOMPARE(listing(installation.root()), (QStringList{"Zentrovia", "libA.so", "libB.so", "plugin", "readme"}));
+        // The update is complete: its backups, its record, nothing pending, no copy.
+        QCOMPARE(listing(installation.updaterDir()),
+                 (QStringList{"Quillane", "Update.conf", "Updater", "Zentrovia-old", "lastUpdate.conf", "libA.so-old",
+                              "plugin-added", "readme-old"}));
+        QCOMPARE(recordState(installation), QStringLiteral("replaced"));
+
+        // And the next version is taken up: downloaded and unpacked.
+        m_server.clearLog();
+        offer(5, zipOf(changedFiles(4, 5), {"Zentrovia"}));
+        const Run newer = runUpdater(installation);
+        QVERIFY2(newer.finished && newer.exitCode == 0, qPrintable(newer.output));
+        QCOMPARE(downloads(), 1);
+        const FileSet five = changedFiles(4, 5);
+        for (auto it = five.cbegin(); it != five.cend(); ++it)
+            QCOMPARE(installation.read("Updater/" + it.key() + "-new"), it.value());
+        QCOMPARE(installed(installation), versionFiles(4));
     }
 };
 

@@ -810,13 +810,15 @@ private slots:
 
     void watchdog_data()
     {
-        // The test build of the Updater ends a run 2500 ms after its start, unless a download
-        // received data within the last 800 ms. The slow downloads take about 4.75 s, well
-        // past 2500 + 800 ms.
+        // The test build of the Updater ends a run 3000 ms after its start, unless a download
+        // received data within the last 3000 ms, and at the latest at its ceiling, 12000 ms.
+        // The slow downloads send a piece every 100 ms (a thirtieth of the stall time) for
+        // 7 s: past 3000 + 3000 ms, so only the pieces themselves keep them going, and well
+        // before the ceiling. Every end but the ceiling's comes long before it.
         QTest::addColumn<bool>("silent");
         QTest::addColumn<QByteArray>("check");    // the answer's body
         QTest::addColumn<QByteArray>("reply");    // on the channel, twice; empty: none
-        QTest::addColumn<int>("archivePieces");   // 0: at once; n: in n pieces 250 ms apart; -1: stalls
+        QTest::addColumn<int>("archivePieces");   // 0: at once; n: in n pieces 100 ms apart; -1: stalls
         QTest::addColumn<bool>("handedOver");
         QTest::addColumn<int>("restarts");
         QTest::addColumn<int>("minMs");
@@ -824,19 +826,19 @@ private slots:
         const QByteArray offer = answer("4", hashOf(m_archive));
         const QByteArray isUpdated = "{\"query\":\"IsUpdated\",\"check\":\"%1\"}";
         QTest::newRow("nobody answers the question")
-            << false << offer << QByteArray() << 0 << false << 0 << 2400 << 6000;
+            << false << offer << QByteArray() << 0 << false << 0 << 2900 << 9000;
         QTest::newRow("CloseApp keeps it waiting")
-            << false << offer << QByteArray("{\"query\":\"CloseApp\",\"check\":\"%1\"}") << 0 << false << 0 << 2400 << 6000;
+            << false << offer << QByteArray("{\"query\":\"CloseApp\",\"check\":\"%1\"}") << 0 << false << 0 << 2900 << 9000;
         QTest::newRow("unknown query keeps it waiting")
-            << false << offer << QByteArray("{\"query\":\"Maybe\",\"check\":\"%1\"}") << 0 << false << 0 << 2400 << 6000;
+            << false << offer << QByteArray("{\"query\":\"Maybe\",\"check\":\"%1\"}") << 0 << false << 0 << 2900 << 9000;
         QTest::newRow("answer not a JSON object")
-            << true << QByteArray("[\"version\", 4]") << QByteArray() << 0 << false << 0 << 2400 << 6000;
+            << true << QByteArray("[\"version\", 4]") << QByteArray() << 0 << false << 0 << 2900 << 9000;
         QTest::newRow("agreed download stalls")
-            << false << offer << isUpdated << -1 << false << 1 << 2400 << 6000;
+            << false << offer << isUpdated << -1 << false << 1 << 2900 << 9000;
         QTest::newRow("slow download keeps going")
-            << true << offer << QByteArray() << 20 << true << 0 << 3500 << 15000;
+            << true << offer << QByteArray() << 70 << true << 0 << 6500 << 15000;
         QTest::newRow("slow agreed download keeps going")
-            << false << offer << isUpdated << 20 << true << 1 << 3500 << 15000;
+            << false << offer << isUpdated << 70 << true << 1 << 6500 << 15000;
     }
 
     void watchdog()
@@ -859,7 +861,7 @@ private slots:
         } else if (archivePieces > 0) {
             const int nStep = m_archive.size() / archivePieces + 1;
             for (int i = 0; i < m_archive.size(); i += nStep)
-                archive.pieces.append({i == 0 ? 0 : 250, m_archive.mid(i, nStep)});
+                archive.pieces.append({i == 0 ? 0 : 100, m_archive.mid(i, nStep)});
         } else {
             archive.body = m_archive;
         }
@@ -872,6 +874,8 @@ private slots:
         QCOMPARE(result.exitCode, 0);
         QVERIFY2(result.elapsedMs >= minMs && result.elapsedMs <= maxMs,
                  qPrintable(QString::number(result.elapsedMs)));
+        // Ended by the limit or by the end of its work, never by the ceiling.
+        QVERIFY2(!result.output.contains("run abandoned"), qPrintable(result.output));
         QCOMPARE(m_questions.size(), silent ? 0 : 2);
         const QStringList entries = logEntries(installation.read("Updater/Updatalog.txt"));
         QCOMPARE(entries.contains("===== 22222222"), handedOver);
@@ -1053,7 +1057,7 @@ private slots:
     }
 
     // A server that keeps a download trickling cannot hold the run past its ceiling (four
-    // times the limit: 10 s in the test build); the main program runs again.
+    // times the limit: 12 s in the test build); the main program runs again.
     void watchdogCeiling()
     {
         Installation installation(QStringLiteral(UPDATER_SHORT_WATCHDOG_BINARY));
@@ -1061,7 +1065,7 @@ private slots:
         installation.write("Updater/Update.conf", conf("3", false));
         m_server.route("/check", HttpResponse::json(answer("4", hashOf(m_archive))));
         HttpResponse trickle = HttpResponse::text(200, QByteArray(), "application/zip");
-        // A piece every 50 ms for 30 s: well inside the 800 ms stall time even when the
+        // A piece every 50 ms for 30 s: well inside the 3000 ms stall time even when the
         // connection bunches pieces together.
         for (int i = 0; i < 600; ++i)
             trickle.pieces.append({i == 0 ? 0 : 50, m_archive.mid(i * 100, 100)});
@@ -1071,8 +1075,8 @@ private slots:
         const RunResult result = run(installation, 40000);
         QVERIFY(result.finished);
         QCOMPARE(result.exitCode, 0);
-        QVERIFY2(result.elapsedMs >= 9500 && result.elapsedMs < 20000, qPrintable(QString::number(result.elapsedMs)));
-        const QString strReason = QStringLiteral("run abandoned: still not done 10000 ms after its start");
+        QVERIFY2(result.elapsedMs >= 11500 && result.elapsedMs < 24000, qPrintable(QString::number(result.elapsedMs)));
+        const QString strReason = QStringLiteral("run abandoned: still not done 12000 ms after its start");
         QVERIFY2(result.output.contains("Error: " + strReason), qPrintable(result.output));
         QCOMPARE(logEntries(installation.read("Updater/Updatalog.txt")), QStringList{strReason});
         QVERIFY(!installation.exists("Updater/update.zip"));

@@ -330,12 +330,14 @@ bool CModuleManager::userLogin(QString strUser, QString strPassword, QString str
                                                            {QStringLiteral("account"), strAccount}}),
                                            0);
 
+    bool bNumber = false;
+    const uint nAccount = strAccount.toUInt(&bNumber);
+    m_strLoginUser = strUser;
+    m_nLoginAccount = bNumber ? nAccount : 0;
     if (pSettings) {
         pSettings->userName = strUser;
         pSettings->password = strSentPassword;
-        bool bNumber = false;
-        const uint nAccount = strAccount.toUInt(&bNumber);
-        pSettings->cloudAccount = bNumber ? int(nAccount) : 0;
+        pSettings->cloudAccount = int(m_nLoginAccount);
     }
     stopSwitchSongTest();
     return true;
@@ -441,17 +443,23 @@ void CModuleManager::onCloudDataReply(bool bOk, const QByteArray& body, quint64 
                 m_bLoginAgain = false;
                 emit loginAgainChanged();
             }
+            // The name shown and the rights are those of the user who has just logged in,
+            // remembered or not: a login that is not remembered must not go on with the name
+            // and the grade of the one before. The settings file keeps them only for a
+            // remembered login.
+            if (bLoginAnswer && pSettings) {
+                const QString strText = reply.value(QStringLiteral("userRealName")).toString();
+                pSettings->userRealName = strText.section(QLatin1Char('\t'), 0, 0);
+                pSettings->userGrade = strText.contains(QLatin1String("development"));
+                emit userRealNameChanged();
+                emit isAdvancedUserChanged();
+            }
             if (bLoginAnswer && m_bRecord) {
                 if (pSettings) {
-                    const QString strText = reply.value(QStringLiteral("userRealName")).toString();
-                    pSettings->userRealName = strText.section(QLatin1Char('\t'), 0, 0);
-                    pSettings->userGrade = strText.contains(QLatin1String("development"));
                     pSettings->record = true;
                     pSettings->modified = true;
                     emit userNameChanged();
                     emit userPasswordChanged();
-                    emit userRealNameChanged();
-                    emit isAdvancedUserChanged();
                 }
                 if (m_pApp)
                     m_pApp->saveConfig();
@@ -593,6 +601,8 @@ void CModuleManager::startSession(int nClubId)
     if (nClubId != m_nClubId)
         m_storedAfterRequest.clear(); // uploads to another venue say nothing of this one's answers
     m_nClubId = nClubId;
+    m_strSessionUser = m_strLoginUser;
+    m_nSessionAccount = m_nLoginAccount;
     // Page answers still on their way were asked for in the session before.
     ++m_nVisit;
     CModule* const modules[] = {&m_touchScreen, &m_controller, &m_serialPort,

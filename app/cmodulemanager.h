@@ -121,6 +121,12 @@ public:
     // The number of the current visit: it counts up when a module is opened and when a
     // login starts a new session. A page answer asked for in another visit is dropped.
     quint64 visit() const { return m_nVisit; }
+    // The user and the cloud account of the login whose answer began this session, whether
+    // it is remembered or not: the display name, the user grade and the name every upload
+    // carries are this user's. "" and 0 until a login of this run has succeeded. The
+    // venue of the session is clubId().
+    const QString& sessionUser() const { return m_strSessionUser; }
+    uint sessionCloudAccount() const { return m_nSessionAccount; }
     // A parameter request of the module for template nId has ended. When that template is
     // the one on screen and still has no page, the operator is told that it did not come.
     void reportMissingPage(const QString& strModuleId, int nId);
@@ -289,7 +295,8 @@ private:
     // Sends a login (nAskedClub 0) or venue-data request; its number.
     quint64 sendCloudDataRequest(const QUrl& url, int nAskedClub);
     // A login was answered: drops every list, page, selection and edited copy of the
-    // session before, so that nothing of it is shown or uploaded in the venue nClubId.
+    // session before, so that nothing of it is shown or uploaded in the venue nClubId; the
+    // user of the latest login sent is the session's user.
     void startSession(int nClubId);
 
     // The current template and the selected group of the edited copy; null when outside.
@@ -372,6 +379,13 @@ private:
     // The number of the latest login sent: answers to requests sent before it belong to the
     // session before.
     quint64 m_nLoginRequest = 0;
+    // The user and account of the latest login sent, and of the login that began the session.
+    // The settings record cannot tell them: a login that is not remembered is taken out of it
+    // once the login page has gone.
+    QString m_strLoginUser;
+    uint m_nLoginAccount = 0;
+    QString m_strSessionUser;
+    uint m_nSessionAccount = 0;
     quint64 m_nVisit = 0;
 };
 

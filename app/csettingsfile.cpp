@@ -44,16 +44,17 @@ bool CSettingsFile::load(const QString& strPath, AppSettings& settings)
 bool CSettingsFile::save(const QString& strPath, const AppSettings& settings)
 {
     // The login is kept only when the operator asked for it; otherwise it stays in memory
-    // for this run and the file holds it empty.
+    // for this run and the file holds it empty, the display name and the grade of the user
+    // too: nothing of a login that is not remembered is left for the next start.
     const bool bKeepLogin = settings.record;
     QJsonObject object;
     object.insert(QStringLiteral("userName"), bKeepLogin ? settings.userName : QString());
-    object.insert(QStringLiteral("userRealName"), settings.userRealName);
+    object.insert(QStringLiteral("userRealName"), bKeepLogin ? settings.userRealName : QString());
     object.insert(QStringLiteral("password"),
                   bKeepLogin ? CPasswordVault::protect(settings.password) : QString());
     object.insert(QStringLiteral("cloudAccount"), bKeepLogin ? settings.cloudAccount : 0);
     object.insert(QStringLiteral("language"), settings.language);
-    object.insert(QStringLiteral("userGrade"), settings.userGrade);
+    object.insert(QStringLiteral("userGrade"), bKeepLogin && settings.userGrade);
     object.insert(QStringLiteral("record"), settings.record);
     addFillers(object);
     return writeAtomically(strPath, encode(object));

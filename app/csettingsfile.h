@@ -15,9 +15,9 @@ public:
     // Fills the five fields the program reads back; a missing file leaves settings alone,
     // a damaged one reads as an empty object. Returns false only when the file is missing.
     static bool load(const QString& strPath, AppSettings& settings);
-    // Writes every member, the login (user name, password, account) only when record is
-    // set and empty otherwise; false when the file cannot be written, which leaves the old
-    // file as it was.
+    // Writes every member, the login (user name, password, account, display name and
+    // grade) only when record is set and empty otherwise; false when the file cannot be
+    // written, which leaves the old file as it was.
     static bool save(const QString& strPath, const AppSettings& settings);
     // Writes the emptied login that a log-out leaves: the language stays, "record" is left out.
     static bool clear(const QString& strPath, const AppSettings& settings);

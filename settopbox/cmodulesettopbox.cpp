@@ -1,7 +1,5 @@
 #include "cmodulesettopbox.h"
 
-#include "appsettings.h"
-#include "cmainapp.h"
 #include "cmodulemanager.h"
 #include "optiontext.h"
 #include "stbcatalogue.h"
@@ -602,7 +600,8 @@ bool CModuleSetTopBox::writeParams(QJsonObject& entry, const std::vector<ParamGr
     if (!bWritten)
         return false;
     entry.insert(QStringLiteral("configHost"), QStringLiteral("winapp"));
-    const AppSettings* pSettings = m_pApp ? m_pApp->settings() : nullptr;
-    entry.insert(QStringLiteral("configUser"), pSettings ? pSettings->userName : QString());
+    // The user logged in, remembered or not: the settings record no longer holds a login
+    // that is not remembered once the login page has gone.
+    entry.insert(QStringLiteral("configUser"), m_pModuleManager ? m_pModuleManager->sessionUser() : QString());
     return true;
 }

@@ -98,6 +98,40 @@ private slots:
         QVERIFY(!app()->settings()->record);
     }
 
+    // The session's user is the user of the login answered last, remembered or not: the
+    // display name and the grade are that user's. A refused login changes none of them.
+    void sessionUserIsTheLastLogin()
+    {
+        manager()->setLoginAgain(true);
+        manager()->setRecord(true);
+        manager()->userLogin(QStringLiteral("admin"), QStringLiteral("zentro-demo"), QStringLiteral("623045905"));
+        QTRY_VERIFY_WITH_TIMEOUT(!manager()->loginAgain(), 10000);
+        QCOMPARE(manager()->sessionUser(), QStringLiteral("admin"));
+        QCOMPARE(manager()->sessionCloudAccount(), 623045905u);
+        QCOMPARE(manager()->userRealName(), QStringLiteral("王建国"));
+        QVERIFY(manager()->isAdvancedUser());
+
+        // "退出登录", then a login with the box unticked and a wrong password.
+        manager()->setLoginAgain(true);
+        manager()->setRecord(false);
+        QSignalSpy tip(manager(), &CModuleManager::messageTip);
+        manager()->userLogin(QStringLiteral("installer"), QStringLiteral("wrong"), QStringLiteral("623045905"));
+        QTRY_COMPARE_WITH_TIMEOUT(tip.count(), 1, 10000);
+        QCOMPARE(tip[0][0].toString(), QStringLiteral("用户名或密码错误"));
+        QCOMPARE(manager()->sessionUser(), QStringLiteral("admin"));
+        QCOMPARE(manager()->userRealName(), QStringLiteral("王建国"));
+        QVERIFY(manager()->isAdvancedUser());
+
+        manager()->userLogin(QStringLiteral("installer"), QStringLiteral("ktv-2024"), QStringLiteral(" 623045905 "));
+        QTRY_VERIFY_WITH_TIMEOUT(!manager()->loginAgain(), 10000);
+        QCOMPARE(manager()->sessionUser(), QStringLiteral("installer"));
+        QCOMPARE(manager()->sessionCloudAccount(), 623045905u);
+        QCOMPARE(manager()->clubId(), kClub);
+        QCOMPARE(manager()->userRealName(), QStringLiteral("李师傅"));
+        QVERIFY(!manager()->isAdvancedUser());
+        QVERIFY(!app()->settings()->record);
+    }
+
     // After "退出登录" the venue data that leaving a module asked for arrive late; the login
     // page stays until a login is answered.
     void lateVenueDataKeepsTheLoginPage_data()

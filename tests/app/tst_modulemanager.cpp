@@ -494,13 +494,15 @@ private slots:
         QVERIFY(pManager->loginAgain());
     }
 
-    // A login that is not remembered still gives this run its venue: the start-up goes on
-    // to the venue data at once, while the file and the display name stay as they were.
+    // A login that is not remembered still gives this run its venue and its user: the
+    // start-up goes on to the venue data at once, the display name and the grade are the
+    // login's, and the file keeps nothing of the user.
     void startupLoginNotRemembered()
     {
-        scriptCloud(venueWith({{"userRealName", "王工"}, {"clubInfoId", 33}, {"language", "EN"}}));
+        scriptCloud(venueWith({{"userRealName", "王工\tdevelopment"}, {"clubInfoId", 33}, {"language", "EN"}}));
         storeUser(QStringLiteral("installer"), QStringLiteral("pw"), 0, false);
         settings()->userRealName = QStringLiteral("before");
+        settings()->userGrade = false;
         qint64 nElapsed = 0;
         auto pManager = construct(&nElapsed);
         QVERIFY2(nElapsed < 4000, qPrintable(QString::number(nElapsed)));
@@ -508,7 +510,9 @@ private slots:
         QVERIFY(m_cloud->waitForRequests(2));
         QCOMPARE(method(m_cloud->requests()[1]), QStringLiteral("init"));
         QCOMPARE(m_cloud->requests()[1].query().queryItemValue("clubid"), QStringLiteral("33"));
-        QCOMPARE(settings()->userRealName, QStringLiteral("before"));
+        QCOMPARE(pManager->userRealName(), QStringLiteral("王工"));
+        QVERIFY(pManager->isAdvancedUser());
+        QCOMPARE(pManager->sessionUser(), QStringLiteral("installer"));
         QCOMPARE(settings()->language, QStringLiteral("EN"));
         QCOMPARE(pManager->moduleById("controller")->m_data.templates.size(), size_t(2));
         QVERIFY(pManager->loginAgain());
@@ -516,6 +520,11 @@ private slots:
         QVERIFY(CSettingsFile::load(configFilePath(), stored));
         QVERIFY(!stored.record);
         QCOMPARE(stored.userName, QString());
+        QFile file(configFilePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject o = CSettingsFile::decode(file.readAll());
+        QCOMPARE(o.value("userRealName").toString(), QString());
+        QCOMPARE(o.value("userGrade").toBool(true), false);
     }
 
     // The waits end on their bounds, not a coarse timer's slack later: each is started so

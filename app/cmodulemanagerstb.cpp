@@ -197,6 +197,10 @@ void CModuleManager::applyStbPropertyToAll(int nIndex, bool bApplyAll)
             if (pTarget && (pTarget->strValue == value.strValue || pTarget->bReadOnly))
                 continue;
         }
+        // A box without that row (its page has not come) is judged by the row its model
+        // shows: one that its page would show read-only is left alone, as on a loaded page.
+        if (!pTarget && StbApplyRules::isReadOnlyOn(strTag, nGroup, box.strType, isAdvancedUser()))
+            continue;
         if (!StbApplyRules::canHold(value, nGroup, box.strType, pTarget)) {
             ++nCannotHold;
             continue;

@@ -467,13 +467,7 @@ void CModuleSetTopBox::buildParamGroups(Template& tmpl, const QJsonObject& recor
         const QString strLabel = strKey == QLatin1String("drinkAddress") && bSaasCashier
                                      ? translated("锦帆门店ID:")
                                      : translated(row.pszLabel);
-        bool bReadOnly = false;
-        switch (row.access) {
-        case StbCatalogue::Editable: bReadOnly = false; break;
-        case StbCatalogue::ReadOnly: bReadOnly = true; break;
-        case StbCatalogue::ReadOnlyForBasicUsers: bReadOnly = !bAdvanced; break;
-        case StbCatalogue::ReadOnlyOnModelA: bReadOnly = model == StbCatalogue::ModelA; break;
-        }
+        const bool bReadOnly = StbCatalogue::isReadOnly(row, model, bAdvanced);
         QString strHint;
         switch (row.hintKind) {
         case StbCatalogue::NoHint: break;

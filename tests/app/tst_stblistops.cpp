@@ -740,6 +740,38 @@ private slots:
         QVERIFY(manager()->templateAt(R302).groups.empty());
     }
 
+    // The interface language belongs to the A model's software, whose boxes show the row
+    // read-only. Copied from a box of another model it reaches every other model and no A
+    // box, whether that box's page was loaded or not.
+    void rowReadOnlyOnTheTargetsModel()
+    {
+        const QString strTag = QStringLiteral("defaultLanguage");
+        freshVenue();
+        QVERIFY(openWithPages({R102, R201}));
+        manager()->selectTemplate(R201);
+        setRow(2, strTag, QStringLiteral("English"));
+        QSignalSpy tips(manager(), &CModuleManager::messageTip);
+        manager()->applyStbPropertyToAll(rowOf(2, strTag), true);
+        QCOMPARE(tips.count(), 1);
+        QCOMPARE(tips.at(0).at(0).toString(), QStringLiteral("全部机顶盒已应用此项"));
+        QCOMPARE(rowValue(R102, 2, strTag), QStringLiteral("简体中文"));
+        for (const int nRow : {R101, R103, R105, RVIP1})
+            QCOMPARE(rowValue(nRow, 2, strTag), nRow == R101 ? QStringLiteral("简体中文") : QStringLiteral("<no group>"));
+
+        const QMap<QString, Entry> entries = save();
+        QCOMPARE(entries.keys(), (QStringList{"201", "202", "203", "301", "302", "VIP2", "迷你1"}));
+        for (auto it = entries.begin(); it != entries.end(); ++it) {
+            QCOMPARE(it->settings, (QMap<QString, QString>{{strTag, "2"}}));
+            QVERIFY2(!it->object.contains(QStringLiteral("drinkAddress")), qPrintable(it.key()));
+        }
+        for (int i = 0; i < manager()->templateCount(); ++i) {
+            const Template& box = manager()->templateAt(i);
+            const QString strStored = settingsOf(m_cloud.venue().templateParam(kBox, box.nId).value("settings").toString())
+                                          .value(strTag);
+            QCOMPARE(strStored == QLatin1String("2"), entries.contains(box.strName) || box.strName == QLatin1String("201"));
+        }
+    }
+
     // A value outside the range of the target's model stays away from that box.
     void valueOutsideTheTargetModelsRange()
     {

@@ -620,17 +620,21 @@ private slots:
         if (bPagesCame)
             expectedNames.removeOne(strHolder);
         QCOMPARE(entries.keys(), expectedNames);
-        for (auto it = entries.begin(); it != entries.end(); ++it) {
-            QJsonObject expected{{"id", QString::number(uint(ids.value(it.key())))},
-                                 {"name", it.key()},
+        // The box that already uses the interface first.
+        QStringList order = entries.keys();
+        if (order.removeOne(strHolder))
+            order.prepend(strHolder);
+        for (const QString& strName : order) {
+            QJsonObject expected{{"id", QString::number(uint(ids.value(strName)))},
+                                 {"name", strName},
                                  {"settings", strInterface + QLatin1Char('=') + number},
                                  {"configHost", "winapp"},
                                  {"configUser", "installer"}};
-            if (it.key() == QLatin1String("101"))
+            if (strName == QLatin1String("101"))
                 expected.insert(strAddress, typed);
             else if (bPagesCame)
                 expected.insert(strAddress, QString());
-            QCOMPARE(compact(it->object), compact(expected));
+            QCOMPARE(compact(entries.value(strName).object), compact(expected));
         }
 
         // What the cloud holds now.

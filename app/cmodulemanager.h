@@ -128,8 +128,9 @@ public:
     const QString& sessionUser() const { return m_strSessionUser; }
     uint sessionCloudAccount() const { return m_nSessionAccount; }
     // A parameter request of the module for template nId has ended. When that template is
-    // the one on screen and still has no page, the operator is told that it did not come.
-    void reportMissingPage(const QString& strModuleId, int nId);
+    // the one on screen and still has no page, the operator is told that it did not come; a
+    // box page asked for by the copy of a cashier interface makes way for the next.
+    void pageRequestEnded(const QString& strModuleId, int nId);
     // In the selected group, the first row tagged strTag is labelled strName.
     void renamePropertyByTag(const QString& strTag, const QString& strName);
     // Replaces the whole edited copy.
@@ -306,6 +307,10 @@ private:
     const ParamGroup* selectedGroup() const;
     // Asks for the parameters of the current template when its stored template has none.
     bool requestCurrentParams();
+    // Asks for the page of box nId, after the boxes asked for before it, unless its page
+    // has come by then (see m_boxPagesToAsk).
+    void askBoxPage(int nId);
+    void askNextBoxPage();
     // The address row of the current box has followed its new cashier interface: tells the
     // page, and the operator what the interface needs now.
     void reportCashierInterface(const QString& strInterface);
@@ -387,6 +392,15 @@ private:
     QString m_strSessionUser;
     uint m_nSessionAccount = 0;
     quint64 m_nVisit = 0;
+
+    // Boxes that took a copied cashier interface before their pages came. Whether the box
+    // already uses that interface, and so keeps its address, is told by its page, asked for
+    // one box after the other: a venue's hundreds of boxes never hold up the page on screen.
+    // They belong to the visit m_nBoxPagesVisit; m_nBoxPageAsked is the box whose page is on
+    // its way (0 none).
+    QList<int> m_boxPagesToAsk;
+    int m_nBoxPageAsked = 0;
+    quint64 m_nBoxPagesVisit = 0;
 };
 
 #endif

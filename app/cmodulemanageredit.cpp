@@ -179,8 +179,13 @@ void CModuleManager::selectTemplate(int nIndex)
     emit cacheParameterUpdate();
 }
 
-void CModuleManager::reportMissingPage(const QString& strModuleId, int nId)
+void CModuleManager::pageRequestEnded(const QString& strModuleId, int nId)
 {
+    if (strModuleId == kSetTopBox && nId != 0 && nId == m_nBoxPageAsked) {
+        m_nBoxPageAsked = 0;
+        askNextBoxPage();
+    }
+
     const Template* pTemplate = currentTemplate();
     if (nId == 0 || m_cache.moduleId != strModuleId || !pTemplate || pTemplate->nId != nId
         || !pTemplate->groups.empty())
@@ -353,7 +358,9 @@ void CModuleManager::adoptTemplateId(const QString& strModuleId, const QString& 
 
 void CModuleManager::close()
 {
-    // The operator drops the changes, also those of an upload that failed.
+    // The operator drops the changes, also those of an upload that failed, and with them
+    // the box pages still to be asked for.
+    m_boxPagesToAsk.clear();
     if (m_pCurModule)
         m_pCurModule->discardUnstoredSet();
     setTemplateModified(false);

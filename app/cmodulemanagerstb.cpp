@@ -197,6 +197,10 @@ void CModuleManager::applyStbPropertyToAll(int nIndex, bool bApplyAll)
             if (pTarget && (pTarget->strValue == value.strValue || pTarget->bReadOnly))
                 continue;
         }
+        // A box without that row (its page has not come) is judged by the row its model
+        // shows: one that its page would show read-only is left alone, as on a loaded page.
+        if (!pTarget && StbApplyRules::isReadOnlyOn(strTag, nGroup, box.strType, isAdvancedUser()))
+            continue;
         if (!StbApplyRules::canHold(value, nGroup, box.strType, pTarget)) {
             ++nCannotHold;
             continue;
@@ -212,10 +216,15 @@ void CModuleManager::applyStbPropertyToAll(int nIndex, bool bApplyAll)
             *pTarget = value;
         else
             box.groups[size_t(nGroup)].params.push_back(value);
-        // The box's cashier address follows its new interface as on its own page (a box
-        // whose page has not come yet follows when it comes).
-        if (strTag == kDrinkInterface && !bNoPage)
-            followCashierInterface(box);
+        // The box's cashier address follows its new interface as on its own page. A box
+        // whose page has not come may already use the interface: its page is asked for, and
+        // the address follows when it comes.
+        if (strTag == kDrinkInterface) {
+            if (!bNoPage)
+                followCashierInterface(box);
+            if (!m_setTopBox.hasCurrentPage(m_setTopBox.findTemplateById(box.nId)))
+                askBoxPage(box.nId);
+        }
         ++nChanged;
     }
 
@@ -225,6 +234,35 @@ void CModuleManager::applyStbPropertyToAll(int nIndex, bool bApplyAll)
         emit messageTip(tr("%1台机顶盒已应用此项，%2台机顶盒的型号不支持此值").arg(nChanged).arg(nCannotHold));
     else if (nChanged > 0)
         emit messageTip(bApplyAll ? tr("全部机顶盒已应用此项") : tr("所有在线机顶盒已应用此项"));
+}
+
+void CModuleManager::askBoxPage(int nId)
+{
+    if (m_nBoxPagesVisit != m_nVisit) {
+        // Pages of another visit, or of the venue before a login, are of no use any more.
+        m_boxPagesToAsk.clear();
+        m_nBoxPageAsked = 0;
+        m_nBoxPagesVisit = m_nVisit;
+    }
+    if (nId != 0 && nId != m_nBoxPageAsked && !m_boxPagesToAsk.contains(nId))
+        m_boxPagesToAsk.append(nId);
+    askNextBoxPage();
+}
+
+void CModuleManager::askNextBoxPage()
+{
+    if (m_nBoxPageAsked != 0 || m_nBoxPagesVisit != m_nVisit)
+        return;
+    while (!m_boxPagesToAsk.isEmpty()) {
+        const int nId = m_boxPagesToAsk.takeFirst();
+        // The operator may have selected the box meanwhile, which brought its page.
+        const Template& stored = m_setTopBox.findTemplateById(nId);
+        if (stored.nId != nId || m_setTopBox.hasCurrentPage(stored))
+            continue;
+        m_nBoxPageAsked = nId;
+        m_setTopBox.loadTemplateParam(nId);
+        return;
+    }
 }
 
 void CModuleManager::applyStbSettingToAll(int nIndex, bool bApplyAll)

@@ -130,6 +130,14 @@ bool StbApplyRules::isOwnRowTag(const QString& strTag)
     return isIn(kOwnRowTags, strTag);
 }
 
+bool StbApplyRules::isReadOnlyOn(const QString& strTag, int nGroup, const QString& strType, bool bAdvanced)
+{
+    const unsigned model = StbCatalogue::modelOf(strType);
+    bool bKnownTag = false;
+    const StbCatalogue::PageRow* pPageRow = pageRowFor(strTag, nGroup, model, &bKnownTag);
+    return pPageRow && StbCatalogue::isReadOnly(*pPageRow, model, bAdvanced);
+}
+
 bool StbApplyRules::canHold(const Param& row, int nGroup, const QString& strType, const Param* pTarget)
 {
     const unsigned model = StbCatalogue::modelOf(strType);

@@ -21,6 +21,10 @@ public:
     // setting): copying all settings of a box never carries them to another box.
     static bool isOwnRowTag(const QString& strTag);
 
+    // Whether the page of a box of model strType shows the row of that key in group nGroup
+    // read-only to the user (bAdvanced: an advanced user); false when it shows no such row.
+    static bool isReadOnlyOn(const QString& strTag, int nGroup, const QString& strType, bool bAdvanced);
+
     // Whether a box of model strType can hold row's value in group nGroup: the box's row of
     // the same key (pTarget; null when the box has none, or no page yet, and then the rows
     // its model shows decide) is of the same kind, that model's option list has the value,

@@ -269,7 +269,7 @@ void CModule::onQueryCompleted(bool bOk, QHttpClient* pHttp)
         onParamReply(pHttp->readAll(body), nId);
     }
     if (m_pModuleManager)
-        m_pModuleManager->reportMissingPage(m_data.moduleId, nId);
+        m_pModuleManager->pageRequestEnded(m_data.moduleId, nId);
 }
 
 void CModule::onParamReply(const QByteArray& body, int nRequestedId)

@@ -465,13 +465,7 @@ void CModuleSetTopBox::buildParamGroups(Template& tmpl, const QJsonObject& recor
         const QString strLabel = strKey == QLatin1String("drinkAddress") && bSaasCashier
                                      ? translated("锦帆门店ID:")
                                      : translated(row.pszLabel);
-        bool bReadOnly = false;
-        switch (row.access) {
-        case StbCatalogue::Editable: bReadOnly = false; break;
-        case StbCatalogue::ReadOnly: bReadOnly = true; break;
-        case StbCatalogue::ReadOnlyForBasicUsers: bReadOnly = !bAdvanced; break;
-        case StbCatalogue::ReadOnlyOnModelA: bReadOnly = model == StbCatalogue::ModelA; break;
-        }
+        const bool bReadOnly = StbCatalogue::isReadOnly(row, model, bAdvanced);
         QString strHint;
         switch (row.hintKind) {
         case StbCatalogue::NoHint: break;
@@ -567,11 +561,15 @@ bool CModuleSetTopBox::writeParams(QJsonObject& entry, const std::vector<ParamGr
             // Another cashier interface needs another address: the address goes with it as the
             // page holds it, whether typed or not. Changing the interface on the page clears
             // the stored address unless the operator gives one, so the page shows the address
-            // sent; without an address row the address is cleared.
+            // sent; without an address row the address is cleared. A box whose stored
+            // interface is not known (an interface copied to it before its page came) may
+            // already use this one: its address stays as the cloud holds it.
             if (strKey == QLatin1String("drinkInterface") && strNumber != QLatin1String("0")) {
                 const Param* pAddress = findParamByTag(edited[g].params, QStringLiteral("drinkAddress"));
-                entry.insert(QStringLiteral("drinkAddress"),
-                             pAddress && !pAddress->strLabel.isEmpty() ? pAddress->strValue : QString());
+                const bool bAddressRow = pAddress && !pAddress->strLabel.isEmpty();
+                const bool bStoredKnown = g < stored.size() && findParamByTag(stored[g].params, strKey);
+                if (bAddressRow || bStoredKnown)
+                    entry.insert(QStringLiteral("drinkAddress"), bAddressRow ? pAddress->strValue : QString());
             }
             changes.insert(strKey, strNumber);
             break;

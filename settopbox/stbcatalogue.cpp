@@ -13,6 +13,21 @@ unsigned StbCatalogue::modelOf(const QString& strType)
     return ModelOther;
 }
 
+bool StbCatalogue::isReadOnly(const PageRow& row, unsigned model, bool bAdvanced)
+{
+    switch (row.access) {
+    case Editable:
+        return false;
+    case ReadOnly:
+        return true;
+    case ReadOnlyForBasicUsers:
+        return !bAdvanced;
+    case ReadOnlyOnModelA:
+        return model == ModelA;
+    }
+    return false;
+}
+
 // Every key a box has, with the value it takes when its settings string lacks the key.
 const std::vector<StbCatalogue::SettingDefault>& StbCatalogue::defaults()
 {

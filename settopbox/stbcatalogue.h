@@ -90,6 +90,9 @@ struct StbCatalogue
         int nLabelWidth;
     };
 
+    // Whether a box of model (one model flag) shows the row read-only to the user.
+    static bool isReadOnly(const PageRow& row, unsigned model, bool bAdvanced);
+
     static const std::vector<SettingDefault>& defaults();
     static const std::vector<PageRow>& pageRows();
     // Keys that have no row of their own on the page but are uploaded when a page holds one.

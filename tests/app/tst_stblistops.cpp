@@ -55,7 +55,26 @@ struct Entry
 // The network keys a box's static address is stored in.
 const QStringList kNetworkKeys{"ipAssignment", "staticIp", "netmask", "gateway", "dns", "dns2", "ipConfiguration"};
 
+// A settings string taken apart.
+QMap<QString, QString> settingsOf(const QString& strSettings)
+{
+    QMap<QString, QString> settings;
+    for (const QString& strPair : strSettings.split(QLatin1Char('^'), Qt::SkipEmptyParts))
+        settings.insert(strPair.section(QLatin1Char('='), 0, 0), strPair.section(QLatin1Char('='), 1));
+    return settings;
+}
+
+QString compact(const QJsonObject& object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+// The page of the box that already uses the cashier interface copied to every box.
+enum class HolderPage { NotOpened, Opened, NoPageBeforeTheSave };
+
 } // namespace
+
+Q_DECLARE_METATYPE(HolderPage)
 
 class TestStbListOps : public QObject
 {
@@ -142,9 +161,7 @@ class TestStbListOps : public QObject
             for (const QJsonValue& value : QJsonDocument::fromJson(r.request.body).object().value("data").toArray()) {
                 Entry entry;
                 entry.object = value.toObject();
-                const QString strSettings = entry.object.value(QStringLiteral("settings")).toString();
-                for (const QString& strPair : strSettings.split(QLatin1Char('^'), Qt::SkipEmptyParts))
-                    entry.settings.insert(strPair.section(QLatin1Char('='), 0, 0), strPair.section(QLatin1Char('='), 1));
+                entry.settings = settingsOf(entry.object.value(QStringLiteral("settings")).toString());
                 entries.insert(entry.object.value(QStringLiteral("name")).toString(), entry);
             }
         }
@@ -174,6 +191,8 @@ private slots:
     void cleanup()
     {
         QVERIFY(QTest::qWaitFor([&] { return !boxes()->isUploading(); }, 20000));
+        // No page request of the case is still on its way.
+        QTRY_VERIFY_WITH_TIMEOUT(boxes()->findChildren<QHttpClient*>().isEmpty(), 20000);
         manager()->close();
     }
 
@@ -505,6 +524,9 @@ private slots:
         const int nAddress = rowOf(1, strAddress);
         QCOMPARE(manager()->paramAt(nAddress).strLabel, QStringLiteral("收银系统IP:"));
         manager()->selectSubtype(0);
+        // The pages of the boxes never selected come too, before the operator saves.
+        for (int i = 0; i < manager()->templateCount(); ++i)
+            QTRY_VERIFY(rowValue(i, 1, strAddress) != QLatin1String("<no row>"));
 
         const QMap<QString, Entry> entries = save();
         QCOMPARE(entries.size(), 12);
@@ -514,6 +536,121 @@ private slots:
         }
         for (const int nId : {623045906, 600007171, 600007173, 663084320})
             QCOMPARE(m_cloud.venue().templateParam(kBox, nId).value(strAddress), QJsonValue(QString()));
+    }
+
+    // The cashier interface of 101 copied to every box. The box that already uses it (105
+    // with the store id JF20871 behind 锦帆SaaS, VIP2 with 192.168.10.5 behind 禾岚小网)
+    // keeps its address and is not uploaded, whether its page was opened or not. Every other
+    // box takes the interface, and its address, left as the cloud holds it, is cleared as on
+    // its own page. A save made before the other boxes' pages came sends their interface and
+    // leaves their addresses as they are, since what they held was not known.
+    void copyCashierInterfaceABoxHas_data()
+    {
+        QTest::addColumn<QString>("interfaceText");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("holder");
+        QTest::addColumn<QString>("holderAddress");
+        QTest::addColumn<HolderPage>("holderPage");
+        const std::pair<const char*, HolderPage> pages[] = {
+            {"not opened", HolderPage::NotOpened},
+            {"opened", HolderPage::Opened},
+            {"no page before the save", HolderPage::NoPageBeforeTheSave},
+        };
+        for (const auto& page : pages) {
+            QTest::addRow("锦帆SaaS, 105 %s", page.first)
+                << "锦帆SaaS" << "2" << "JF30000" << int(R105) << "JF20871" << page.second;
+            QTest::addRow("禾岚小网, VIP2 %s", page.first)
+                << "禾岚小网" << "1" << "192.168.10.8" << int(RVIP2) << "192.168.10.5" << page.second;
+        }
+    }
+
+    void copyCashierInterfaceABoxHas()
+    {
+        QFETCH(QString, interfaceText);
+        QFETCH(QString, number);
+        QFETCH(QString, typed);
+        QFETCH(int, holder);
+        QFETCH(QString, holderAddress);
+        QFETCH(HolderPage, holderPage);
+        const QString strInterface = QStringLiteral("drinkInterface");
+        const QString strAddress = QStringLiteral("drinkAddress");
+        freshVenue();
+        QVERIFY(openWithPages(holderPage == HolderPage::Opened ? QList<int>{holder} : QList<int>{}));
+        if (holderPage == HolderPage::Opened)
+            QCOMPARE(rowValue(holder, 1, strAddress), holderAddress);
+        setRow(1, strInterface, interfaceText);
+        setRow(1, strAddress, typed);
+        if (holderPage == HolderPage::NoPageBeforeTheSave) {
+            m_cloud.setCloudAnswerDelay([](const HttpRequest& request) {
+                return request.query().queryItemValue(QStringLiteral("method")) == QLatin1String("get_param") ? 4000 : 0;
+            });
+        }
+        QSignalSpy tips(manager(), &CModuleManager::messageTip);
+        manager()->applyStbPropertyToAll(rowOf(1, strInterface), true);
+        QCOMPARE(tips.count(), 1);
+        QCOMPARE(tips.at(0).at(0).toString(), QStringLiteral("全部机顶盒已应用此项"));
+        const bool bPagesCame = holderPage != HolderPage::NoPageBeforeTheSave;
+        if (bPagesCame) {
+            // The operator saves some time later, when the boxes' pages may have come.
+            const bool bAllPages = QTest::qWaitFor([&] {
+                for (int i = 0; i < manager()->templateCount(); ++i) {
+                    if (rowValue(i, 1, strAddress) == QLatin1String("<no row>"))
+                        return false;
+                }
+                return true;
+            }, 10000);
+            if (!bAllPages)
+                qWarning("Not every box's page came before the save");
+        }
+
+        QMap<QString, int> ids;
+        QMap<QString, QString> storedAddresses;
+        for (int i = 0; i < manager()->templateCount(); ++i) {
+            const Template& box = manager()->templateAt(i);
+            ids.insert(box.strName, box.nId);
+            storedAddresses.insert(box.strName, m_cloud.venue().templateParam(kBox, box.nId).value(strAddress).toString());
+        }
+        const QString strHolder = manager()->templateAt(holder).strName;
+        const QMap<QString, Entry> entries = save();
+        m_cloud.setCloudAnswerDelay(nullptr);
+
+        // Every box's entry, whole.
+        QStringList expectedNames = ids.keys();
+        if (bPagesCame)
+            expectedNames.removeOne(strHolder);
+        QCOMPARE(entries.keys(), expectedNames);
+        // The box that already uses the interface first.
+        QStringList order = entries.keys();
+        if (order.removeOne(strHolder))
+            order.prepend(strHolder);
+        for (const QString& strName : order) {
+            QJsonObject expected{{"id", QString::number(uint(ids.value(strName)))},
+                                 {"name", strName},
+                                 {"settings", strInterface + QLatin1Char('=') + number},
+                                 {"configHost", "winapp"},
+                                 {"configUser", "installer"}};
+            if (strName == QLatin1String("101"))
+                expected.insert(strAddress, typed);
+            else if (bPagesCame)
+                expected.insert(strAddress, QString());
+            QCOMPARE(compact(entries.value(strName).object), compact(expected));
+        }
+
+        // What the cloud holds now.
+        for (auto it = ids.begin(); it != ids.end(); ++it) {
+            const QJsonObject stored = m_cloud.venue().templateParam(kBox, it.value());
+            const QString strStoredInterface =
+                settingsOf(stored.value(QStringLiteral("settings")).toString()).value(strInterface);
+            QString strExpectedAddress = storedAddresses.value(it.key());
+            if (it.key() == QLatin1String("101"))
+                strExpectedAddress = typed;
+            else if (bPagesCame && it.key() != strHolder)
+                strExpectedAddress.clear();
+            QCOMPARE(strStoredInterface, number);
+            QCOMPARE(stored.value(strAddress).toString(), strExpectedAddress);
+        }
+        QCOMPARE(storedAddresses.value(strHolder), holderAddress);
     }
 
     // The network setting: each box keeps its own address and takes the rest; offline boxes
@@ -605,6 +742,38 @@ private slots:
         QCOMPARE(rowValue(R202, 0, QStringLiteral("touchPort")), QStringLiteral("COM2"));
         QCOMPARE(rowValue(R105, 0, QStringLiteral("touchPort")), QStringLiteral("<no row>"));
         QVERIFY(manager()->templateAt(R302).groups.empty());
+    }
+
+    // The interface language belongs to the A model's software, whose boxes show the row
+    // read-only. Copied from a box of another model it reaches every other model and no A
+    // box, whether that box's page was loaded or not.
+    void rowReadOnlyOnTheTargetsModel()
+    {
+        const QString strTag = QStringLiteral("defaultLanguage");
+        freshVenue();
+        QVERIFY(openWithPages({R102, R201}));
+        manager()->selectTemplate(R201);
+        setRow(2, strTag, QStringLiteral("English"));
+        QSignalSpy tips(manager(), &CModuleManager::messageTip);
+        manager()->applyStbPropertyToAll(rowOf(2, strTag), true);
+        QCOMPARE(tips.count(), 1);
+        QCOMPARE(tips.at(0).at(0).toString(), QStringLiteral("全部机顶盒已应用此项"));
+        QCOMPARE(rowValue(R102, 2, strTag), QStringLiteral("简体中文"));
+        for (const int nRow : {R101, R103, R105, RVIP1})
+            QCOMPARE(rowValue(nRow, 2, strTag), nRow == R101 ? QStringLiteral("简体中文") : QStringLiteral("<no group>"));
+
+        const QMap<QString, Entry> entries = save();
+        QCOMPARE(entries.keys(), (QStringList{"201", "202", "203", "301", "302", "VIP2", "迷你1"}));
+        for (auto it = entries.begin(); it != entries.end(); ++it) {
+            QCOMPARE(it->settings, (QMap<QString, QString>{{strTag, "2"}}));
+            QVERIFY2(!it->object.contains(QStringLiteral("drinkAddress")), qPrintable(it.key()));
+        }
+        for (int i = 0; i < manager()->templateCount(); ++i) {
+            const Template& box = manager()->templateAt(i);
+            const QString strStored = settingsOf(m_cloud.venue().templateParam(kBox, box.nId).value("settings").toString())
+                                          .value(strTag);
+            QCOMPARE(strStored == QLatin1String("2"), entries.contains(box.strName) || box.strName == QLatin1String("201"));
+        }
     }
 
     // A value outside the range of the target's model stays away from that box.

@@ -515,6 +515,36 @@ private slots:
         QCOMPARE(json(entry), json(changed({{"settings", "wifiMode=0"}})));
     }
 
+    // A cashier interface copied to a box before its page came: the box's page holds its name
+    // row and the interface row alone. While the interface the box stores is not known, the
+    // box may already use this one, and its address stays as the cloud holds it; a stored
+    // interface known to be another clears the address.
+    void interfaceOnAPageWithoutAddressRow_data()
+    {
+        QTest::addColumn<bool>("storedKnown");
+        QTest::addColumn<QJsonObject>("expected");
+        QTest::newRow("stored interface not known") << false << changed({{"settings", "drinkInterface=2"}});
+        QTest::newRow("stored interface known") << true
+                                                << changed({{"drinkAddress", ""}, {"settings", "drinkInterface=2"}});
+    }
+
+    void interfaceOnAPageWithoutAddressRow()
+    {
+        QFETCH(bool, storedKnown);
+        QFETCH(QJsonObject, expected);
+        Template stored = page(kA, QString()); // 通用接口 with an address
+        QCOMPARE(paramByTag(stored.groups, 1, QStringLiteral("drinkInterface"))->strValue, QStringLiteral("通用接口"));
+        Param interfaceRow = *paramByTag(stored.groups, 1, QStringLiteral("drinkInterface"));
+        interfaceRow.strValue = QStringLiteral("锦帆SaaS");
+        std::vector<ParamGroup> groups(3);
+        groups[0].params.push_back(stored.groups[0].params.front());
+        groups[1].params.push_back(interfaceRow);
+        QJsonObject entry = baseEntry();
+        QVERIFY(module().writeParams(entry, groups, storedKnown ? stored.groups : std::vector<ParamGroup>(),
+                                     stored.strType, true));
+        QCOMPARE(json(entry), json(expected));
+    }
+
     // A box whose stored copy never had its page uploads all it shows, and what it uploads
     // reads back as what the page was built from.
     void wholePageRoundTrip_data()

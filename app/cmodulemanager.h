@@ -291,6 +291,17 @@ private:
     // A login was answered: drops every list, page, selection and edited copy of the
     // session before, so that nothing of it is shown or uploaded in the venue nClubId.
     void startSession(int nClubId);
+    // A venue-data or login answer has replaced the module's stored list (previous: the
+    // stored templates before): the edited copy of the open module and a save waiting for
+    // the list follow it, keeping what the operator did.
+    void followCloudList(CModule* pModule, const std::vector<Template>& previous);
+    // The answer to a venue-data or login request (nRequest, 0 when unknown) has arrived,
+    // with the venue's lists (bOk) or without: a save waiting for the list is uploaded, or
+    // ends as failed.
+    void takeListAnswer(quint64 nRequest, bool bOk);
+    // Uploads the edited set of pModule (a save's); false when the upload could not start.
+    // With nothing to upload the save ends at once as succeeded.
+    bool startUpload(CModule* pModule, const ModuleData& edited);
 
     // The current template and the selected group of the edited copy; null when outside.
     Template* currentTemplate();
@@ -373,6 +384,15 @@ private:
     // session before.
     quint64 m_nLoginRequest = 0;
     quint64 m_nVisit = 0;
+    // The venue-data request sent when the open module was opened; 0 once its answer, or a
+    // later one, has arrived. Until then the module's list may be older than the visit.
+    quint64 m_nVisitListRequest = 0;
+    // A save asked for while the list of its visit was on its way: the module, the edited
+    // copy as it was then and the request whose answer it waits for. A device module's
+    // upload lists every template, so it must not go up with a list older than the visit.
+    CModule* m_pPendingSaveModule = nullptr;
+    ModuleData m_pendingSave;
+    quint64 m_nPendingSaveRequest = 0;
 };
 
 #endif

@@ -2,6 +2,7 @@
 #include "cmainapp.h"
 #include "cmodulemanager.h"
 #include "demovenuecloud.h"
+#include "managerrequests.h"
 #include "qhttpclient.h"
 #include "testenvironment.h"
 
@@ -75,15 +76,7 @@ class TestCloudVisits : public QObject
     CModuleManager* manager() const { return app()->moduleManager(); }
     CModule* module(const QString& strId) const { return manager()->moduleById(strId); }
 
-    // The manager's login and venue-data requests still running.
-    bool venueDataAnswered() const
-    {
-        for (const QHttpClient* pClient : manager()->findChildren<QHttpClient*>()) {
-            if (pClient->tag() == CModuleManager::KindCloudData)
-                return false;
-        }
-        return true;
-    }
+    bool venueDataAnswered() const { return ::venueDataAnswered(manager()); }
 
     // No request of the module runs any more.
     bool moduleIdle(const QString& strModule) const

@@ -360,24 +360,13 @@ void CModuleManager::followCloudList(CModule* pModule, const std::vector<Templat
 
     // The template on screen stays on screen wherever the list puts it.
     const Template* pCurrent = currentTemplate();
-    const int nCurrentId = pCurrent ? pCurrent->nId : 0;
-    const QString strCurrentName = pCurrent ? pCurrent->strName : QString();
-    const int nOldIndex = m_cache.curTemplate;
+    const Template before = pCurrent ? *pCurrent : Template();
     if (!pModule->followList(m_cache, previous))
         return;
-    int nIndex = -1;
-    for (size_t i = 0; i < m_cache.templates.size() && nIndex < 0; ++i) {
-        const Template& tmpl = m_cache.templates[i];
-        if (pCurrent && (nCurrentId != 0 ? tmpl.nId == nCurrentId : tmpl.nId == 0 && tmpl.strName == strCurrentName))
-            nIndex = int(i);
-    }
-    const bool bSameTemplate = nIndex >= 0;
-    if (!bSameTemplate)
-        nIndex = std::min(std::max(nOldIndex, 0), int(m_cache.templates.size()) - 1);
-    m_cache.curTemplate = nIndex;
     emit cacheTemplatesReady();
-    setCurRoom(std::max(nIndex, 0));
-    if (!bSameTemplate) {
+    setCurRoom(std::max(m_cache.curTemplate, 0));
+    pCurrent = currentTemplate();
+    if (!pCurrent || pCurrent->strName != before.strName || pCurrent->groups.size() != before.groups.size()) {
         requestCurrentParams();
         emit cacheParameterReady();
     }

@@ -167,6 +167,12 @@ bool CModule::followList(ModuleData& edited, const std::vector<Template>& previo
     std::vector<Template> followed;
     followed.reserve(m_data.templates.size());
     std::vector<bool> taken(edited.templates.size(), false);
+    int nCurrent = -1; // where the current template goes
+    auto takeOwn = [&](size_t nOwn, Template own) {
+        if (int(nOwn) == edited.curTemplate)
+            nCurrent = int(followed.size());
+        followed.push_back(std::move(own));
+    };
     for (const Template& listed : m_data.templates) {
         if (listed.nId != 0 && removed(listed.nId))
             continue;
@@ -196,7 +202,7 @@ bool CModule::followList(ModuleData& edited, const std::vector<Template>& previo
                 own.groups.front().params.front().strValue = listed.strName;
         }
         own.strListName = listed.strName;
-        followed.push_back(own);
+        takeOwn(nOwn, std::move(own));
     }
 
     // What the list lacks: templates the operator made, and those somebody else removed. Of
@@ -215,7 +221,7 @@ bool CModule::followList(ModuleData& edited, const std::vector<Template>& previo
             own.nId = 0;
             own.strListName.clear();
         }
-        followed.push_back(own);
+        takeOwn(i, std::move(own));
     }
 
     // Whether the rows (ids, names, comments) changed.
@@ -226,7 +232,12 @@ bool CModule::followList(ModuleData& edited, const std::vector<Template>& previo
         bChanged = a.nId != b.nId || a.strName != b.strName || a.strComment != b.strComment
                    || a.bReadOnly != b.bReadOnly || a.strType != b.strType;
     }
+    // A current template that went leaves its place to the one that now stands there.
+    if (nCurrent < 0)
+        nCurrent = std::min(std::max(edited.curTemplate, 0), int(followed.size()) - 1);
+    bChanged = bChanged || nCurrent != edited.curTemplate;
     edited.templates.swap(followed);
+    edited.curTemplate = nCurrent;
     return bChanged;
 }
 

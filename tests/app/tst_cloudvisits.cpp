@@ -168,7 +168,7 @@ class TestCloudVisits : public QObject
             entry.insert(QStringLiteral("name"), value.toObject().value(QStringLiteral("name")).toString());
             entries.append(entry);
         }
-        return otherInstallerPosts(strModule, entries, nClub);
+        return m_venue.uploadAsAnotherInstaller(strModule, entries, nClub);
     }
 
     // Another installer changes the spotlight list: adds a template, renames 403 or removes it.
@@ -186,7 +186,7 @@ class TestCloudVisits : public QObject
         }
         if (change == ListChange::Added)
             entries.append(QJsonObject{{"id", "0"}, {"name", "大厅灯光"}, {"style", "主灯=2|门牌灯=8"}});
-        return otherInstallerPosts(kSpotlight, entries, kClub);
+        return m_venue.uploadAsAnotherInstaller(kSpotlight, entries);
     }
 
     // The module's templates as the cloud lists them.
@@ -211,29 +211,6 @@ class TestCloudVisits : public QObject
             names << entry.toObject().value(QStringLiteral("id")).toString() + QLatin1Char(':')
                          + entry.toObject().value(QStringLiteral("name")).toString();
         return names;
-    }
-
-    bool otherInstallerPosts(const QString& strModule, const QJsonArray& entries, int nClub)
-    {
-        QJsonObject upload;
-        upload.insert(QStringLiteral("query"), QStringLiteral("setTemplate"));
-        upload.insert(QStringLiteral("module"), strModule);
-        upload.insert(QStringLiteral("data"), entries);
-        const QByteArray body = QJsonDocument(upload).toJson(QJsonDocument::Indented);
-
-        bool bReported = false;
-        bool bOk = false;
-        QObject context; // the report reaches this call only
-        QHttpClient* pClient = QHttpClient::create(0, this);
-        connect(pClient, &QHttpClient::downloadCompleted, &context, [&](bool bDone, QHttpClient*) {
-            bReported = true;
-            bOk = bDone;
-        });
-        const QUrl url(m_cloud.cloudBase()
-                       + QStringLiteral("deviceconfig.html?method=set_param&module=%1&clubid=%2").arg(strModule).arg(nClub));
-        if (!pClient->post(url, body.constData(), body.size(), "application/json; charset=utf-8", 12000))
-            return false;
-        return QTest::qWaitFor([&] { return bReported; }, 15000) && bOk;
     }
 
     QJsonObject cloudParam(const QString& strModule, int nId, int nClub = kClub) const
@@ -550,7 +527,7 @@ private slots:
         entries.append(QJsonObject{{"id", "402"}, {"name", "豪华包房灯光(他)"}});
         entries.append(QJsonObject{{"id", "403"}, {"name", "迷你包房灯光"}});
         entries.append(QJsonObject{{"id", "0"}, {"name", "大厅灯光"}, {"style", "主灯=2|门牌灯=8"}});
-        QVERIFY(otherInstallerPosts(kSpotlight, entries, kClub));
+        QVERIFY(m_venue.uploadAsAnotherInstaller(kSpotlight, entries));
         const QString strAdded = cloudNames(kSpotlight).last();
         QCOMPARE(strAdded.section(QLatin1Char(':'), 1), QStringLiteral("大厅灯光"));
         manager()->refreshData();

@@ -399,6 +399,9 @@ void CModuleManager::onUploadFinished(CModule* pModule, bool bOk, int nClubId, b
             requestClubData();
     }
     if (!bOk) {
+        // The edits that did not go up are unsaved, also those dropped while they went up.
+        if (bOfThisSession && m_cache.moduleId == pModule->m_data.moduleId)
+            setTemplateModified(true);
         emit saveTemplatesFailed();
         return;
     }

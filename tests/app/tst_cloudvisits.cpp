@@ -656,6 +656,48 @@ private slots:
         QCOMPARE(entryOf(entries, kBox105).value(QStringLiteral("settings")).toString(), QStringLiteral("volumeMax=60"));
     }
 
+    // Box 102 (最大音量 95) is viewed, 101 set to 70; another installer sets 102 to 80; the
+    // operator saves and opens the module again while the upload runs. Only 101, whose edit
+    // goes up, keeps its page: 102 shows 80, during the upload and after it, and 101's 95
+    // applied to all reaches 102.
+    void reopenedDuringAnUpload()
+    {
+        QVERIFY(visit(kBox, kBox102));
+        QCOMPARE(valueOf(2, QStringLiteral("最大音量:")), QStringLiteral("95"));
+        QVERIFY(view(kBox101));
+        QTRY_VERIFY(venueDataAnswered());
+        QVERIFY(setValue(2, QStringLiteral("最大音量:"), QStringLiteral("70")));
+        QVERIFY(otherInstallerUploads(kBox, kBox102, {{"settings", "volumeMax=80"}}));
+        m_cloud.setCloudAnswerDelay([](const HttpRequest& request) {
+            return method(request) == QLatin1String("set_param") ? 3000 : 0;
+        });
+        QSignalSpy succeeded(manager(), &CModuleManager::saveTemplatesSucceeded);
+        QVERIFY(manager()->saveTemplates());
+        QVERIFY(module(kBox)->isUploading());
+
+        manager()->open(kBox); // home and in again while the upload runs
+        QVERIFY(module(kBox)->isUploading());
+        QVERIFY(manager()->isTemplateModified());
+        QVERIFY(view(kBox102));
+        QCOMPARE(valueOf(2, QStringLiteral("最大音量:")), QStringLiteral("80"));
+        QVERIFY(view(kBox101));
+        QCOMPARE(valueOf(2, QStringLiteral("最大音量:")), QStringLiteral("70"));
+        QTRY_COMPARE_WITH_TIMEOUT(succeeded.count(), 1, 10000);
+        m_cloud.setCloudAnswerDelay(nullptr);
+        QVERIFY(!manager()->isTemplateModified());
+        QVERIFY(view(kBox102));
+        QCOMPARE(valueOf(2, QStringLiteral("最大音量:")), QStringLiteral("80"));
+
+        QVERIFY(view(kBox101));
+        QVERIFY(setValue(2, QStringLiteral("最大音量:"), QStringLiteral("95")));
+        manager()->applyStbPropertyToAll(rowOf(2, QStringLiteral("最大音量:")), true);
+        manager()->selectSubtype(0);
+        const QJsonArray entries = uploadEntries(save());
+        QCOMPARE(entryOf(entries, kBox102).value(QStringLiteral("settings")).toString(), QStringLiteral("volumeMax=95"));
+        QCOMPARE(entryOf(entries, kBox101).value(QStringLiteral("settings")).toString(), QStringLiteral("volumeMax=95"));
+        QVERIFY(cloudParam(kBox, kBox102).value(QStringLiteral("settings")).toString().contains(QStringLiteral("volumeMax=95")));
+    }
+
     // A box upload of more boxes than one request takes is posted in batches; a login into
     // the second venue between two batches leaves every batch going to the first venue.
     void laterBatchesGoToTheirVenue()

@@ -423,9 +423,20 @@ void CModuleManager::onCloudDataReply(bool bOk, const QByteArray& body, quint64 
                 }
                 startSession(nClubId);
             }
+            // The open module's copy and a waiting save follow their module's new list.
+            std::vector<std::pair<CModule*, std::vector<Template>>> followers;
+            for (CModule* pModule : {m_pCurModule, m_pPendingSaveModule}) {
+                if (pModule && (followers.empty() || followers.front().first != pModule))
+                    followers.emplace_back(pModule, pModule->m_data.templates);
+            }
             for (const auto& module : modules) {
-                if (bLoginAnswer || nRequest == 0 || nRequest > m_storedAfterRequest.value(module.second))
-                    module.second->loadTemplateList(reply.value(QLatin1String(module.first)).toArray());
+                if (!bLoginAnswer && nRequest != 0 && nRequest <= m_storedAfterRequest.value(module.second))
+                    continue;
+                module.second->loadTemplateList(reply.value(QLatin1String(module.first)).toArray());
+                for (const auto& follower : followers) {
+                    if (follower.first == module.second)
+                        followCloudList(follower.first, follower.second);
+                }
             }
 
             setStrClubName(reply.value(QStringLiteral("clubName")).toString());
@@ -474,6 +485,7 @@ void CModuleManager::onCloudDataReply(bool bOk, const QByteArray& body, quint64 
             }
             if (bAskAgain)
                 requestClubData();
+            takeListAnswer(nRequest, true);
             return;
         }
         if (strQuery == QLatin1String("login"))
@@ -487,6 +499,7 @@ void CModuleManager::onCloudDataReply(bool bOk, const QByteArray& body, quint64 
         emit loginAgainChanged();
     }
     emit messageTip(strErrMsg.isEmpty() ? tr("连接云服务器失败！") : strErrMsg);
+    takeListAnswer(nRequest, false);
 }
 
 void CModuleManager::initModelRanges()
@@ -610,6 +623,13 @@ void CModuleManager::startSession(int nClubId)
     for (CModule* pModule : modules)
         pModule->leaveSession();
 
+    m_nVisitListRequest = 0;
+    if (m_pPendingSaveModule) {
+        // The save waited for this venue's list; nothing of it goes up in another session.
+        m_pPendingSaveModule = nullptr;
+        m_pendingSave = ModuleData();
+        emit saveTemplatesFailed();
+    }
     m_pCurModule = nullptr;
     m_cache = ModuleData();
     m_strSearchText.clear();

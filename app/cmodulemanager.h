@@ -299,6 +299,17 @@ private:
     // session before, so that nothing of it is shown or uploaded in the venue nClubId; the
     // user of the latest login sent is the session's user.
     void startSession(int nClubId);
+    // A venue-data or login answer has replaced the module's stored list (previous: the
+    // stored templates before): the edited copy of the open module and a save waiting for
+    // the list follow it, keeping what the operator did.
+    void followCloudList(CModule* pModule, const std::vector<Template>& previous);
+    // The answer to a venue-data or login request (nRequest, 0 when unknown) has arrived,
+    // with the venue's lists (bOk) or without: a save waiting for the list is uploaded, or
+    // ends as failed.
+    void takeListAnswer(quint64 nRequest, bool bOk);
+    // Uploads the edited set of pModule (a save's); false when the upload could not start.
+    // With nothing to upload the save ends at once as succeeded.
+    bool startUpload(CModule* pModule, const ModuleData& edited);
 
     // The current template and the selected group of the edited copy; null when outside.
     Template* currentTemplate();
@@ -392,6 +403,15 @@ private:
     QString m_strSessionUser;
     uint m_nSessionAccount = 0;
     quint64 m_nVisit = 0;
+    // The venue-data request sent when the open module was opened; 0 once its answer, or a
+    // later one, has arrived. Until then the module's list may be older than the visit.
+    quint64 m_nVisitListRequest = 0;
+    // A save asked for while the list of its visit was on its way: the module, the edited
+    // copy as it was then and the request whose answer it waits for. A device module's
+    // upload lists every template, so it must not go up with a list older than the visit.
+    CModule* m_pPendingSaveModule = nullptr;
+    ModuleData m_pendingSave;
+    quint64 m_nPendingSaveRequest = 0;
 
     // Boxes that took a copied cashier interface before their pages came. Whether the box
     // already uses that interface, and so keeps its address, is told by its page, asked for

@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // Shared empty records for indices outside the edited copy; kept until the program ends, so
@@ -104,6 +106,12 @@ int CModuleManager::open(QString strModuleId)
         // back instead of the stored set, and still count as modified.
         const ModuleData* pUnstored = m_pCurModule->unstoredSet();
         m_cache = pUnstored ? *pUnstored : m_pCurModule->m_data;
+        if (!pUnstored) {
+            // A fresh copy of the stored list: nothing removed or renamed by the operator.
+            m_cache.removedIds.clear();
+            for (Template& tmpl : m_cache.templates)
+                tmpl.strListName = tmpl.strName;
+        }
         // A page built for another visit, language or user grade is built again when shown
         // (the unstored edits keep the pages they were made on).
         for (Template& tmpl : m_cache.templates) {
@@ -116,6 +124,9 @@ int CModuleManager::open(QString strModuleId)
         // The stored pages go too (after the edits were told from them): an edit is told
         // from the page it was made on, never from one of an earlier visit.
         m_pCurModule->dropPagesOfEarlierVisits();
+        // The unstored edits were made on an older list: they follow the one known now.
+        if (pUnstored)
+            m_pCurModule->followList(m_cache, m_pCurModule->m_data.templates);
         if (!m_cache.templates.empty())
             m_pCurModule->loadTemplateParam(m_cache.templates.front().nId);
         if (m_bTemplateModified != (pUnstored != nullptr)) {
@@ -138,6 +149,11 @@ int CModuleManager::open(QString strModuleId)
         if (isRunningOnStb())
             searchStb(QString::fromLatin1(zqKtv::getLocalIp()));
     }
+    // The list is read afresh: somebody else may have added, renamed or removed templates
+    // since it was last read, and a device module's save lists every template.
+    const quint64 nSent = m_nCloudDataRequests;
+    requestClubData();
+    m_nVisitListRequest = m_nCloudDataRequests != nSent ? m_nCloudDataRequests : 0;
     return 0;
 }
 
@@ -273,6 +289,8 @@ bool CModuleManager::removeTemplate(int nIndex)
 {
     if (!inside(m_cache.templates, nIndex))
         return false;
+    if (m_cache.templates[size_t(nIndex)].nId != 0)
+        m_cache.removedIds.push_back(m_cache.templates[size_t(nIndex)].nId);
     m_cache.templates.erase(m_cache.templates.begin() + nIndex);
     m_cache.curTemplate = int(m_cache.templates.size()) - 1;
     emit templateRemove(nIndex);
@@ -300,7 +318,7 @@ bool CModuleManager::saveTemplates()
 {
     if (!m_bTemplateModified)
         return true;
-    if (m_pCurModule && m_pCurModule->isUploading()) {
+    if (m_pCurModule && (m_pCurModule->isUploading() || m_pPendingSaveModule)) {
         // A second save would have to replace the batches still waiting: nothing is lost
         // when the operator saves again once the upload has ended.
         emit messageTip(tr("数据正在上传，请稍后再保存"));
@@ -309,19 +327,71 @@ bool CModuleManager::saveTemplates()
     if (m_pCurModule) {
         m_nSavedEditCount = m_nEditCount;
         m_strSavedModule = m_cache.moduleId;
-        if (m_pCurModule->saveTemplates(m_cache)) {
-            // Nothing needed uploading: the stored set already equals the edited copy, and
-            // a window closing after this save may close at once.
-            if (!m_pCurModule->isUploading()) {
-                setTemplateModified(false);
-                QTimer::singleShot(0, this, &CModuleManager::saveTemplatesSucceeded);
-            }
-            // Otherwise the flag clears when the cloud has taken the upload.
+        if (m_nVisitListRequest != 0) {
+            // The list this visit asked for has not come yet: the upload waits for it.
+            m_pPendingSaveModule = m_pCurModule;
+            m_pendingSave = m_cache;
+            m_nPendingSaveRequest = m_nVisitListRequest;
             return true;
         }
+        if (startUpload(m_pCurModule, m_cache))
+            return true;
     }
     emit messageTip(tr("数据保存失败"));
     return false;
+}
+
+bool CModuleManager::startUpload(CModule* pModule, const ModuleData& edited)
+{
+    if (!pModule->saveTemplates(edited))
+        return false;
+    // Nothing needed uploading: the stored set already equals the edited copy, and a window
+    // closing after this save may close at once. Otherwise the flag clears when the cloud
+    // has taken the upload.
+    if (!pModule->isUploading()) {
+        if (m_cache.moduleId == edited.moduleId && m_nEditCount == m_nSavedEditCount)
+            setTemplateModified(false);
+        QTimer::singleShot(0, this, &CModuleManager::saveTemplatesSucceeded);
+    }
+    return true;
+}
+
+void CModuleManager::followCloudList(CModule* pModule, const std::vector<Template>& previous)
+{
+    if (pModule == m_pPendingSaveModule)
+        pModule->followList(m_pendingSave, previous);
+    if (pModule != m_pCurModule || m_cache.moduleId != pModule->m_data.moduleId)
+        return;
+
+    // The template on screen stays on screen wherever the list puts it.
+    const Template* pCurrent = currentTemplate();
+    const Template before = pCurrent ? *pCurrent : Template();
+    if (!pModule->followList(m_cache, previous))
+        return;
+    emit cacheTemplatesReady();
+    setCurRoom(std::max(m_cache.curTemplate, 0));
+    pCurrent = currentTemplate();
+    if (!pCurrent || pCurrent->strName != before.strName || pCurrent->groups.size() != before.groups.size()) {
+        requestCurrentParams();
+        emit cacheParameterReady();
+    }
+    emit cacheParameterUpdate();
+}
+
+void CModuleManager::takeListAnswer(quint64 nRequest, bool bOk)
+{
+    if (m_nVisitListRequest != 0 && bOk && (nRequest == 0 || nRequest >= m_nVisitListRequest))
+        m_nVisitListRequest = 0;
+    CModule* pModule = m_pPendingSaveModule;
+    // Any later list will do; only the failure of the request the save waits for ends it.
+    if (!pModule || (nRequest != 0 && (bOk ? nRequest < m_nPendingSaveRequest : nRequest != m_nPendingSaveRequest)))
+        return;
+    m_pPendingSaveModule = nullptr;
+    const ModuleData edited = std::move(m_pendingSave);
+    m_pendingSave = ModuleData();
+    // Without the list nothing is uploaded: the edits stay, as after any failed upload.
+    if (!bOk || !startUpload(pModule, edited))
+        emit saveTemplatesFailed();
 }
 
 void CModuleManager::onUploadFinished(CModule* pModule, bool bOk, int nClubId, bool bOfThisSession)
@@ -334,6 +404,9 @@ void CModuleManager::onUploadFinished(CModule* pModule, bool bOk, int nClubId, b
             requestClubData();
     }
     if (!bOk) {
+        // The edits that did not go up are unsaved, also those dropped while they went up.
+        if (bOfThisSession && m_cache.moduleId == pModule->m_data.moduleId)
+            setTemplateModified(true);
         emit saveTemplatesFailed();
         return;
     }

@@ -97,6 +97,7 @@ void CModule::loadTemplateList(const QJsonArray& list)
         tmpl.strComment = item.value(QStringLiteral("comment")).toString();
         tmpl.bReadOnly = item.value(QStringLiteral("readonly")).toInt(0) > 0;
         tmpl.strType = item.value(QStringLiteral("type")).toString();
+        tmpl.strListName = tmpl.strName;
         const auto found = tmpl.nId != 0 ? previousPage.constFind(tmpl.nId) : previousPage.constEnd();
         if (found != previousPage.constEnd()) {
             Template& old = previous[*found];
@@ -125,8 +126,6 @@ bool CModule::hasCurrentPage(const Template& tmpl) const
 void CModule::dropPagesOfEarlierVisits()
 {
     const ModuleData* pUnstored = unstoredSet();
-    if (pUnstored && m_bUploading)
-        return;
     for (Template& stored : m_data.templates) {
         if (stored.groups.empty() || hasCurrentPage(stored))
             continue;
@@ -143,10 +142,103 @@ void CModule::dropPagesOfEarlierVisits()
 
 bool CModule::holdsUnstoredEdits(const Template& edited) const
 {
-    if (m_bUploading)
-        return true;
-    const Template& stored = findTemplateById(edited.nId);
-    return edited.nId == 0 || edited.strName != stored.strName || !sameValues(edited.groups, stored.groups);
+    // Told from what the upload itself changed: the stored set may have taken pages of later
+    // visits since, which say nothing of the operator's edits.
+    return edited.nId == 0 || m_uploadChangedIds.contains(edited.nId);
+}
+
+bool CModule::followList(ModuleData& edited, const std::vector<Template>& previous) const
+{
+    const auto byId = [](const std::vector<Template>& templates, int nId) -> const Template* {
+        if (nId == 0)
+            return nullptr;
+        for (const Template& tmpl : templates) {
+            if (tmpl.nId == nId)
+                return &tmpl;
+        }
+        return nullptr;
+    };
+    const auto removed = [&edited](int nId) {
+        return std::find(edited.removedIds.begin(), edited.removedIds.end(), nId) != edited.removedIds.end();
+    };
+
+    // The cloud's order, without what the operator removed; a template of the list that the
+    // copy lacks was added by somebody else.
+    std::vector<Template> followed;
+    followed.reserve(m_data.templates.size());
+    std::vector<bool> taken(edited.templates.size(), false);
+    int nCurrent = -1; // where the current template goes
+    auto takeOwn = [&](size_t nOwn, Template own) {
+        if (int(nOwn) == edited.curTemplate)
+            nCurrent = int(followed.size());
+        followed.push_back(std::move(own));
+    };
+    for (const Template& listed : m_data.templates) {
+        if (listed.nId != 0 && removed(listed.nId))
+            continue;
+        size_t nOwn = edited.templates.size();
+        for (size_t i = 0; i < edited.templates.size() && nOwn == edited.templates.size(); ++i) {
+            if (!taken[i] && listed.nId != 0 && edited.templates[i].nId == listed.nId)
+                nOwn = i;
+        }
+        if (nOwn == edited.templates.size()) {
+            Template added = listed;
+            if (!hasCurrentPage(added)) {
+                added.groups.clear();
+                added.strPageContext.clear();
+            }
+            followed.push_back(added);
+            continue;
+        }
+        taken[nOwn] = true;
+        Template own = edited.templates[nOwn];
+        own.strComment = listed.strComment;
+        own.bReadOnly = listed.bReadOnly;
+        own.strType = listed.strType;
+        // A name the operator did not change follows the list, on the page's name row too.
+        if (own.strName == own.strListName) {
+            own.strName = listed.strName;
+            if (!own.groups.empty() && !own.groups.front().params.empty())
+                own.groups.front().params.front().strValue = listed.strName;
+        }
+        own.strListName = listed.strName;
+        takeOwn(nOwn, std::move(own));
+    }
+
+    // What the list lacks: templates the operator made, and those somebody else removed. Of
+    // the latter, one the operator changed stays as a template to be made anew, so that no
+    // edit goes without a word; the others go.
+    for (size_t i = 0; i < edited.templates.size(); ++i) {
+        if (taken[i])
+            continue;
+        Template own = edited.templates[i];
+        if (own.nId != 0) {
+            const Template* pBefore = byId(previous, own.nId);
+            const bool bEdited = own.strName != own.strListName
+                || (!own.groups.empty() && (!pBefore || !sameValues(own.groups, pBefore->groups)));
+            if (!bEdited)
+                continue;
+            own.nId = 0;
+            own.strListName.clear();
+        }
+        takeOwn(i, std::move(own));
+    }
+
+    // Whether the rows (ids, names, comments) changed.
+    bool bChanged = followed.size() != edited.templates.size();
+    for (size_t i = 0; !bChanged && i < followed.size(); ++i) {
+        const Template& a = followed[i];
+        const Template& b = edited.templates[i];
+        bChanged = a.nId != b.nId || a.strName != b.strName || a.strComment != b.strComment
+                   || a.bReadOnly != b.bReadOnly || a.strType != b.strType;
+    }
+    // A current template that went leaves its place to the one that now stands there.
+    if (nCurrent < 0)
+        nCurrent = std::min(std::max(edited.curTemplate, 0), int(followed.size()) - 1);
+    bChanged = bChanged || nCurrent != edited.curTemplate;
+    edited.templates.swap(followed);
+    edited.curTemplate = nCurrent;
+    return bChanged;
 }
 
 void CModule::leaveSession()

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QSet>
 
 #include <vector>
 
@@ -48,9 +49,15 @@ public:
     // which the edits of a failed upload were made: they are what the edits are told from.
     void dropPagesOfEarlierVisits();
     // Whether a template of the unstored set (see unstoredSet) holds edits that the cloud
-    // does not have: every template of a running upload does; of a failed one, those whose
-    // name or values differ from the stored template's.
+    // does not have: those the upload changes (made anew, renamed or with changed values).
     bool holdsUnstoredEdits(const Template& edited) const;
+    // Makes an edited copy of this module follow the stored set's list, which has just been
+    // read from the cloud (previous: the stored set before): templates somebody else added
+    // come in, renamed ones take the new name, removed ones go, each in the cloud's order;
+    // what the operator added, renamed or removed in the copy stays so, and a template he
+    // changed stays though somebody else removed it (it will be made anew). True when the
+    // copy's rows changed.
+    bool followList(ModuleData& edited, const std::vector<Template>& previous) const;
     // A login began a new session: the stored set is emptied, the edits of a failed upload
     // are dropped, and a running upload goes on to its venue without belonging to the new
     // session (its end changes nothing of it).
@@ -148,6 +155,7 @@ private:
     QJsonObject loggedCopy(const QJsonObject& batch) const;
 
     ModuleData m_uploadSet;       // the edited set being uploaded, or whose upload failed
+    QSet<int> m_uploadChangedIds; // the templates of the cloud whose name or values it changes
     bool m_bUploading = false;    // a batch is in flight or waits for its turn
     bool m_bUploadFailed = false; // m_uploadSet holds the edits of a failed upload
     int m_nUploadClub = 0;        // the venue whose data the upload carries: every batch goes there

@@ -113,6 +113,7 @@ bool CModule::saveTemplates(const ModuleData& edited)
     };
 
     bool bAnyChange = false;
+    QSet<int> changedIds;
     for (const Template& tmpl : edited.templates) {
         QJsonObject entry;
         entry.insert(QStringLiteral("id"), QString::number(uint(tmpl.nId)));
@@ -130,12 +131,25 @@ bool CModule::saveTemplates(const ModuleData& edited)
             if (bBoxModule && entries.size() == kBoxesPerBatch)
                 closeBatch();
         }
+        if (bChanged && tmpl.nId != 0)
+            changedIds.insert(tmpl.nId);
         bAnyChange = bAnyChange || bChanged;
     }
     if (!entries.isEmpty())
         closeBatch();
 
-    if (!bBoxModule && edited.templates.size() != m_data.templates.size()) {
+    // A device module's list is the cloud's list: a template missing from it is removed,
+    // also when another one came in at the same time.
+    bool bListChanged = false;
+    if (!bBoxModule) {
+        QSet<int> editedIds;
+        for (const Template& tmpl : edited.templates)
+            editedIds.insert(tmpl.nId);
+        for (const Template& stored : m_data.templates)
+            bListChanged = bListChanged || !editedIds.contains(stored.nId);
+        bListChanged = bListChanged || edited.templates.size() != m_data.templates.size();
+    }
+    if (bListChanged) {
         bAnyChange = true;
         // Every template was removed: the cloud learns it from a list without entries.
         if (batches.isEmpty())
@@ -152,6 +166,7 @@ bool CModule::saveTemplates(const ModuleData& edited)
 
     m_pendingBatches = batches;
     m_uploadSet = edited;
+    m_uploadChangedIds = changedIds;
     // Every batch goes to the venue the edited set was loaded from, whatever happens meanwhile.
     m_nUploadClub = m_pModuleManager->clubId();
     m_bUploadDetached = false;
@@ -257,10 +272,11 @@ void CModule::finishUpload(bool bOk)
     } else if (bOk) {
         // What the cloud now holds becomes the stored set; until now the stored set stayed
         // what the cloud had before, so that a failed upload is sent again in full. A page
-        // that this visit loaded meanwhile for a template the upload carried without one
-        // stays: the upload changed nothing of that template's values.
+        // that a later visit loaded meanwhile for a template the upload did not change (or
+        // carried without a page) stays: it shows the cloud's values as they are now, where
+        // the upload's copy shows them as they were when its page was loaded.
         for (Template& uploaded : m_uploadSet.templates) {
-            if (!uploaded.groups.empty() || uploaded.nId == 0)
+            if (uploaded.nId == 0 || (!uploaded.groups.empty() && holdsUnstoredEdits(uploaded)))
                 continue;
             const Template& stored = findTemplateById(uploaded.nId);
             if (!stored.groups.empty() && hasCurrentPage(stored)) {

@@ -19,6 +19,9 @@ struct Template
     // The language, user grade and visit the page was built for (CModuleManager::pageContext);
     // empty for a page from elsewhere, which counts as built for any.
     QString strPageContext;
+    // The name the cloud's list gave the template when this copy last followed the list;
+    // another strName is the operator's rename, which a later list does not take back.
+    QString strListName;
 
     // The first row with the tag, in any group; null when there is none.
     Param* rowByTag(const QString& strTag)

@@ -2,6 +2,7 @@
 #include "cmainapp.h"
 #include "cmodulemanager.h"
 #include "demovenuecloud.h"
+#include "managerrequests.h"
 #include "qhttpclient.h"
 #include "testenvironment.h"
 
@@ -61,11 +62,21 @@ enum class VenueData { BeforeTheVisit, AfterTheSave };
 // What the first venue still has on its way when the operator logs into the second.
 enum class Leftover { Nothing, LateAnswers, RunningUpload, FailedUpload };
 
+// What another installer does to the spotlight templates while the operator is elsewhere.
+enum class ListChange { Added, Renamed, Removed };
+// Where the operator was when the list was last read.
+enum class LastRead { AtTheLogin, OnLeavingAModule };
+// When the list the visit asks for arrives.
+enum class VisitList { BeforeTheEdit, AfterTheEdit, AfterTheSave };
+
 } // namespace
 
 Q_DECLARE_METATYPE(WholeValue)
 Q_DECLARE_METATYPE(VenueData)
 Q_DECLARE_METATYPE(Leftover)
+Q_DECLARE_METATYPE(ListChange)
+Q_DECLARE_METATYPE(LastRead)
+Q_DECLARE_METATYPE(VisitList)
 
 class TestCloudVisits : public QObject
 {
@@ -75,15 +86,7 @@ class TestCloudVisits : public QObject
     CModuleManager* manager() const { return app()->moduleManager(); }
     CModule* module(const QString& strId) const { return manager()->moduleById(strId); }
 
-    // The manager's login and venue-data requests still running.
-    bool venueDataAnswered() const
-    {
-        for (const QHttpClient* pClient : manager()->findChildren<QHttpClient*>()) {
-            if (pClient->tag() == CModuleManager::KindCloudData)
-                return false;
-        }
-        return true;
-    }
+    bool venueDataAnswered() const { return ::venueDataAnswered(manager()); }
 
     // No request of the module runs any more.
     bool moduleIdle(const QString& strModule) const
@@ -155,10 +158,8 @@ class TestCloudVisits : public QObject
     // names the one box.
     bool otherInstallerUploads(const QString& strModule, int nId, const QJsonObject& changes, int nClub = kClub)
     {
-        const CloudVenue venue = m_cloud.venue(nClub);
         QJsonArray entries;
-        const QJsonArray list = venue.deviceTemplates().value(strModule).toArray();
-        for (const QJsonValue& value : list) {
+        for (const QJsonValue& value : cloudList(strModule, nClub)) {
             const int nEntryId = int(value.toObject().value(QStringLiteral("id")).toDouble());
             if (strModule == kBox && nEntryId != nId)
                 continue;
@@ -167,25 +168,49 @@ class TestCloudVisits : public QObject
             entry.insert(QStringLiteral("name"), value.toObject().value(QStringLiteral("name")).toString());
             entries.append(entry);
         }
-        QJsonObject upload;
-        upload.insert(QStringLiteral("query"), QStringLiteral("setTemplate"));
-        upload.insert(QStringLiteral("module"), strModule);
-        upload.insert(QStringLiteral("data"), entries);
-        const QByteArray body = QJsonDocument(upload).toJson(QJsonDocument::Indented);
+        return m_venue.uploadAsAnotherInstaller(strModule, entries, nClub);
+    }
 
-        bool bReported = false;
-        bool bOk = false;
-        QObject context; // the report reaches this call only
-        QHttpClient* pClient = QHttpClient::create(0, this);
-        connect(pClient, &QHttpClient::downloadCompleted, &context, [&](bool bDone, QHttpClient*) {
-            bReported = true;
-            bOk = bDone;
-        });
-        const QUrl url(m_cloud.cloudBase()
-                       + QStringLiteral("deviceconfig.html?method=set_param&module=%1&clubid=%2").arg(strModule).arg(nClub));
-        if (!pClient->post(url, body.constData(), body.size(), "application/json; charset=utf-8", 12000))
-            return false;
-        return QTest::qWaitFor([&] { return bReported; }, 15000) && bOk;
+    // Another installer changes the spotlight list: adds a template, renames 403 or removes it.
+    bool otherInstallerChangesTheList(ListChange change)
+    {
+        QJsonArray entries;
+        for (const QJsonValue& value : cloudList(kSpotlight)) {
+            const int nEntryId = int(value.toObject().value(QStringLiteral("id")).toDouble());
+            QString strName = value.toObject().value(QStringLiteral("name")).toString();
+            if (nEntryId == 403 && change == ListChange::Removed)
+                continue;
+            if (nEntryId == 403 && change == ListChange::Renamed)
+                strName = QStringLiteral("迷你包房灯光(改)");
+            entries.append(QJsonObject{{"id", QString::number(nEntryId)}, {"name", strName}});
+        }
+        if (change == ListChange::Added)
+            entries.append(QJsonObject{{"id", "0"}, {"name", "大厅灯光"}, {"style", "主灯=2|门牌灯=8"}});
+        return m_venue.uploadAsAnotherInstaller(kSpotlight, entries);
+    }
+
+    // The module's templates as the cloud lists them.
+    QJsonArray cloudList(const QString& strModule, int nClub = kClub) const
+    {
+        return m_cloud.venue(nClub).deviceTemplates().value(strModule).toArray();
+    }
+
+    QStringList cloudNames(const QString& strModule, int nClub = kClub) const
+    {
+        QStringList names;
+        for (const QJsonValue& value : cloudList(strModule, nClub))
+            names << QString::number(qint64(value.toObject().value(QStringLiteral("id")).toDouble())) + QLatin1Char(':')
+                         + value.toObject().value(QStringLiteral("name")).toString();
+        return names;
+    }
+
+    static QStringList entryNames(const QJsonArray& entries)
+    {
+        QStringList names;
+        for (const QJsonValue& entry : entries)
+            names << entry.toObject().value(QStringLiteral("id")).toString() + QLatin1Char(':')
+                         + entry.toObject().value(QStringLiteral("name")).toString();
+        return names;
     }
 
     QJsonObject cloudParam(const QString& strModule, int nId, int nClub = kClub) const
@@ -209,6 +234,15 @@ class TestCloudVisits : public QObject
         manager()->setLoginAgain(true); // the user menu's "退出登录"
         manager()->userLogin(strUser, strPassword, QString());
         return QTest::qWaitFor([&] { return !manager()->loginAgain() && manager()->clubId() == nClub; }, 10000);
+    }
+
+    // The edited copy's templates as "id:name".
+    QStringList editedNames() const
+    {
+        QStringList names;
+        for (int i = 0; i < manager()->templateCount(); ++i)
+            names << QString::number(manager()->templateAt(i).nId) + QLatin1Char(':') + manager()->templateAt(i).strName;
+        return names;
     }
 
     QStringList listNames(const QString& strModule) const
@@ -386,6 +420,144 @@ private slots:
         }
     }
 
+    // While the operator is on the home page another installer adds a spotlight template,
+    // renames 403 or removes it. The operator opens the module, changes 401 and saves: the
+    // upload lists the templates as the cloud holds them, with 401's change, whenever the
+    // list the visit asked for arrives (before the edit, after it, after the save).
+    void visitStartsFromTheListOfNow_data()
+    {
+        QTest::addColumn<ListChange>("change");
+        QTest::addColumn<LastRead>("lastRead");
+        QTest::addColumn<VisitList>("visitList");
+        const std::pair<const char*, ListChange> changes[] = {
+            {"a template added", ListChange::Added},
+            {"403 renamed", ListChange::Renamed},
+            {"403 removed", ListChange::Removed},
+        };
+        for (const auto& change : changes) {
+            QTest::addRow("%s after the login", change.first) << change.second << LastRead::AtTheLogin
+                                                              << VisitList::BeforeTheEdit;
+            QTest::addRow("%s after leaving a module", change.first) << change.second << LastRead::OnLeavingAModule
+                                                                     << VisitList::BeforeTheEdit;
+            QTest::addRow("%s, the list arrives after the edit", change.first)
+                << change.second << LastRead::OnLeavingAModule << VisitList::AfterTheEdit;
+            QTest::addRow("%s, the list arrives after the save", change.first)
+                << change.second << LastRead::AtTheLogin << VisitList::AfterTheSave;
+        }
+    }
+
+    void visitStartsFromTheListOfNow()
+    {
+        QFETCH(ListChange, change);
+        QFETCH(LastRead, lastRead);
+        QFETCH(VisitList, visitList);
+
+        if (lastRead == LastRead::OnLeavingAModule) {
+            QVERIFY(visit(kController, 201));
+            leave();
+            QTRY_VERIFY(venueDataAnswered());
+        }
+        QCOMPARE(listNames(kSpotlight), QStringList({"401:标准包房灯光", "402:豪华包房灯光", "403:迷你包房灯光"}));
+        QVERIFY(otherInstallerChangesTheList(change));
+        const QStringList cloudBefore = cloudNames(kSpotlight);
+
+        if (visitList != VisitList::BeforeTheEdit) {
+            m_cloud.setCloudAnswerDelay([](const HttpRequest& request) {
+                return method(request) == QLatin1String("init") ? 2000 : 0;
+            });
+        }
+        QVERIFY(visit(kSpotlight, 401));
+        if (visitList == VisitList::BeforeTheEdit)
+            QTRY_VERIFY(venueDataAnswered());
+        QVERIFY(setValue(0, QStringLiteral("主灯:"), QStringLiteral("灯光4")));
+        if (visitList == VisitList::AfterTheEdit) {
+            QVERIFY(!venueDataAnswered());
+            QTRY_VERIFY_WITH_TIMEOUT(venueDataAnswered(), 10000);
+            // The list that came leaves the edit and the template on screen alone.
+            QVERIFY(manager()->isTemplateModified());
+            QCOMPARE(manager()->templateAt(manager()->cache().curTemplate).nId, 401);
+            QCOMPARE(manager()->curRoom(), manager()->cache().curTemplate);
+            QCOMPARE(valueOf(0, QStringLiteral("主灯:")), QStringLiteral("灯光4"));
+        } else if (visitList == VisitList::AfterTheSave) {
+            QVERIFY(!venueDataAnswered());
+        }
+        manager()->selectSubtype(0);
+
+        // The upload: the cloud's list of now, with the one change.
+        const HttpRequest upload = save();
+        const QJsonArray entries = uploadEntries(upload);
+        QCOMPARE(entryNames(entries), cloudBefore);
+        // A save never goes up before the list of its visit.
+        QVERIFY(venueDataAnswered());
+        for (const QJsonValue& entry : entries) {
+            if (entry.toObject().value(QStringLiteral("id")).toString() == QLatin1String("401"))
+                QCOMPARE(entry.toObject().value(QStringLiteral("style")).toString(),
+                         QStringLiteral("主灯=4|筒灯=2|灯带=3|射灯=0|门牌灯=8"));
+            else
+                QCOMPARE(entry.toObject().size(), 2);
+        }
+        // The cloud keeps the other installer's change.
+        QCOMPARE(cloudNames(kSpotlight), cloudBefore);
+        if (change == ListChange::Added) {
+            const int nAdded = cloudBefore.last().section(QLatin1Char(':'), 0, 0).toInt();
+            QCOMPARE(cloudParam(kSpotlight, nAdded).value(QStringLiteral("style")).toString(),
+                     QStringLiteral("主灯=2|门牌灯=8"));
+        }
+        QCOMPARE(m_cloud.venue().templateCount(kSpotlight), change == ListChange::Added ? 4
+                                                             : change == ListChange::Removed ? 2 : 3);
+    }
+
+    // Both change the list during a visit: the operator changes 401, renames 402, removes
+    // 403 and adds a copy of 401; meanwhile another installer removes 401, renames 402 and
+    // adds a template. A list that arrives then (asked for on leaving the module just before
+    // opening it) keeps both: the operator's rename wins, 403 stays removed, the changed 401
+    // is made anew.
+    void bothChangeTheList()
+    {
+        QVERIFY(visit(kSpotlight, 401));
+        QTRY_VERIFY(venueDataAnswered());
+        QVERIFY(setValue(0, QStringLiteral("主灯:"), QStringLiteral("灯光4")));
+        QVERIFY(view(402));
+        QVERIFY(setValue(0, QStringLiteral("模板名称:"), QStringLiteral("豪华包房灯光(新)")));
+        QVERIFY(manager()->removeTemplate(indexOf(403)));
+        manager()->selectTemplate(indexOf(401));
+        QVERIFY(manager()->addTemplate(QStringLiteral("派对灯光")) >= 0);
+
+        QJsonArray entries;
+        entries.append(QJsonObject{{"id", "402"}, {"name", "豪华包房灯光(他)"}});
+        entries.append(QJsonObject{{"id", "403"}, {"name", "迷你包房灯光"}});
+        entries.append(QJsonObject{{"id", "0"}, {"name", "大厅灯光"}, {"style", "主灯=2|门牌灯=8"}});
+        QVERIFY(m_venue.uploadAsAnotherInstaller(kSpotlight, entries));
+        const QString strAdded = cloudNames(kSpotlight).last();
+        QCOMPARE(strAdded.section(QLatin1Char(':'), 1), QStringLiteral("大厅灯光"));
+        manager()->refreshData();
+        QTRY_VERIFY(venueDataAnswered());
+
+        const QStringList edited({"402:豪华包房灯光(新)", strAdded, "0:标准包房灯光", "0:派对灯光"});
+        QCOMPARE(editedNames(), edited);
+        // The template on screen stays on screen.
+        QCOMPARE(manager()->templateAt(manager()->cache().curTemplate).strName, QStringLiteral("标准包房灯光"));
+        QCOMPARE(manager()->curRoom(), manager()->cache().curTemplate);
+        QCOMPARE(valueOf(0, QStringLiteral("主灯:")), QStringLiteral("灯光4"));
+        QVERIFY(manager()->isTemplateModified());
+        manager()->selectSubtype(0);
+
+        const QJsonArray sent = uploadEntries(save());
+        QCOMPARE(entryNames(sent), edited);
+        QCOMPARE(text(sent.at(0).toObject()), text({{"id", "402"}, {"name", "豪华包房灯光(新)"}}));
+        QCOMPARE(sent.at(1).toObject().size(), 2);
+        for (int i : {2, 3})
+            QCOMPARE(sent.at(i).toObject().value(QStringLiteral("style")).toString(),
+                     QStringLiteral("主灯=4|筒灯=2|灯带=3|射灯=0|门牌灯=8"));
+        const QStringList cloud = cloudNames(kSpotlight);
+        QCOMPARE(cloud.size(), 4);
+        QCOMPARE(cloud.mid(0, 2), QStringList({"402:豪华包房灯光(新)", strAdded}));
+        QCOMPARE(cloud.at(2).section(QLatin1Char(':'), 1), QStringLiteral("标准包房灯光"));
+        QCOMPARE(cloud.at(3).section(QLatin1Char(':'), 1), QStringLiteral("派对灯光"));
+        // The new templates took the ids the cloud gave them.
+        QTRY_COMPARE(editedNames(), cloud);
+    }
+
     // Boxes 102 (最大音量 95) and 101 (90) are viewed; another installer sets 102 to 80; in
     // the next visit 101 is set to 95 and applied to all: 102 is not skipped.
     void applyToAllAcrossTwoVisits_data()
@@ -484,6 +656,48 @@ private slots:
         QCOMPARE(entryOf(entries, kBox105).value(QStringLiteral("settings")).toString(), QStringLiteral("volumeMax=60"));
     }
 
+    // Box 102 (最大音量 95) is viewed, 101 set to 70; another installer sets 102 to 80; the
+    // operator saves and opens the module again while the upload runs. Only 101, whose edit
+    // goes up, keeps its page: 102 shows 80, during the upload and after it, and 101's 95
+    // applied to all reaches 102.
+    void reopenedDuringAnUpload()
+    {
+        QVERIFY(visit(kBox, kBox102));
+        QCOMPARE(valueOf(2, QStringLiteral("最大音量:")), QStringLiteral("95"));
+        QVERIFY(view(kBox101));
+        QTRY_VERIFY(venueDataAnswered());
+        QVERIFY(setValue(2, QStringLiteral("最大音量:"), QStringLiteral("70")));
+        QVERIFY(otherInstallerUploads(kBox, kBox102, {{"settings", "volumeMax=80"}}));
+        m_cloud.setCloudAnswerDelay([](const HttpRequest& request) {
+            return method(request) == QLatin1String("set_param") ? 3000 : 0;
+        });
+        QSignalSpy succeeded(manager(), &CModuleManager::saveTemplatesSucceeded);
+        QVERIFY(manager()->saveTemplates());
+        QVERIFY(module(kBox)->isUploading());
+
+        manager()->open(kBox); // home and in again while the upload runs
+        QVERIFY(module(kBox)->isUploading());
+        QVERIFY(manager()->isTemplateModified());
+        QVERIFY(view(kBox102));
+        QCOMPARE(valueOf(2, QStringLiteral("最大音量:")), QStringLiteral("80"));
+        QVERIFY(view(kBox101));
+        QCOMPARE(valueOf(2, QStringLiteral("最大音量:")), QStringLiteral("70"));
+        QTRY_COMPARE_WITH_TIMEOUT(succeeded.count(), 1, 10000);
+        m_cloud.setCloudAnswerDelay(nullptr);
+        QVERIFY(!manager()->isTemplateModified());
+        QVERIFY(view(kBox102));
+        QCOMPARE(valueOf(2, QStringLiteral("最大音量:")), QStringLiteral("80"));
+
+        QVERIFY(view(kBox101));
+        QVERIFY(setValue(2, QStringLiteral("最大音量:"), QStringLiteral("95")));
+        manager()->applyStbPropertyToAll(rowOf(2, QStringLiteral("最大音量:")), true);
+        manager()->selectSubtype(0);
+        const QJsonArray entries = uploadEntries(save());
+        QCOMPARE(entryOf(entries, kBox102).value(QStringLiteral("settings")).toString(), QStringLiteral("volumeMax=95"));
+        QCOMPARE(entryOf(entries, kBox101).value(QStringLiteral("settings")).toString(), QStringLiteral("volumeMax=95"));
+        QVERIFY(cloudParam(kBox, kBox102).value(QStringLiteral("settings")).toString().contains(QStringLiteral("volumeMax=95")));
+    }
+
     // A box upload of more boxes than one request takes is posted in batches; a login into
     // the second venue between two batches leaves every batch going to the first venue.
     void laterBatchesGoToTheirVenue()
@@ -510,6 +724,7 @@ private slots:
         QTRY_COMPARE(module(kBox)->m_data.templates.size(), size_t(312));
 
         QVERIFY(visit(kBox, kBox101));
+        QTRY_VERIFY(venueDataAnswered());
         QVERIFY(setValue(2, QStringLiteral("最大音量:"), QStringLiteral("77")));
         manager()->applyStbPropertyToAll(rowOf(2, QStringLiteral("最大音量:")), true);
         manager()->selectSubtype(0);
@@ -550,6 +765,7 @@ private slots:
         QFETCH(int, uploadDelay);
         QSignalSpy succeeded(manager(), &CModuleManager::saveTemplatesSucceeded);
         QVERIFY(visit(kSpotlight, 401));
+        QTRY_VERIFY(venueDataAnswered());
         QVERIFY(setValue(0, QStringLiteral("模板名称:"), QStringLiteral("标准包房灯光(新)")));
         m_cloud.setCloudAnswerDelay([=](const HttpRequest& request) {
             if (method(request) == QLatin1String("login"))
@@ -616,6 +832,7 @@ private slots:
             m_cloud.setCloudAnswerDelay([](const HttpRequest& request) {
                 return method(request) == QLatin1String("set_param") ? 1500 : 0;
             });
+            QTRY_VERIFY(venueDataAnswered());
             QVERIFY(setValue(0, QStringLiteral("主灯:"), QStringLiteral("灯光4")));
             QVERIFY(manager()->saveTemplates());
             strFirstSaved = QStringLiteral("主灯=4|筒灯=2|灯带=3|射灯=0|门牌灯=8");

@@ -2,6 +2,7 @@
 #include "cmainapp.h"
 #include "cmodulemanager.h"
 #include "demovenuecloud.h"
+#include "managerrequests.h"
 #include "qhttpclient.h"
 #include "testenvironment.h"
 
@@ -72,17 +73,8 @@ class TestLateAnswers : public QObject
 
     // The manager's venue-data and login requests still running (a client deletes itself
     // once its answer has been handed over).
-    int runningVenueRequests() const
-    {
-        int nRunning = 0;
-        for (const QHttpClient* pClient : manager()->findChildren<QHttpClient*>()) {
-            if (pClient->tag() == CModuleManager::KindCloudData)
-                ++nRunning;
-        }
-        return nRunning;
-    }
-
-    bool venueDataAnswered() const { return runningVenueRequests() == 0; }
+    int runningVenueRequests() const { return ::runningVenueRequests(manager()); }
+    bool venueDataAnswered() const { return ::venueDataAnswered(manager()); }
 
     int indexOf(int nId) const
     {
@@ -328,7 +320,9 @@ private slots:
         QTRY_VERIFY(venueDataAnswered());
         m_cloud.clearRequests();
         pManager->open(kBox);
-        QVERIFY(m_cloud.waitForRequests(1)); // the first box's page, asked for at every opening
+        // The first box's page and the venue's lists, asked for at every opening.
+        QVERIFY(m_cloud.waitForRequests(2));
+        QTRY_VERIFY(venueDataAnswered());
         m_cloud.clearRequests();
         QVERIFY(viewBox(kBox102));
         QCOMPARE(m_cloud.requests().size(), 1);

@@ -91,7 +91,7 @@ private slots:
             if (method(r) != QLatin1String("login"))
                 QCOMPARE(r.request.query().queryItemValue(QStringLiteral("clubid")), QString::number(kClub));
         }
-        QCOMPARE(asked, QStringList({"login 200", "get_param 200", "set_param 200"}));
+        QCOMPARE(asked, QStringList({"login 200", "get_param 200", "init 200", "set_param 200"}));
         QCOMPARE(m_cloud.venue().templateParam(kSerial, 301).value(QStringLiteral("speed")).toVariant().toString(),
                  QStringLiteral("4800"));
         // Nothing of the login is kept for the next start.

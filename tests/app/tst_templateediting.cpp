@@ -2,6 +2,7 @@
 #include "cmainapp.h"
 #include "cmodulemanager.h"
 #include "demovenuecloud.h"
+#include "managerrequests.h"
 #include "qhttpclient.h"
 #include "testenvironment.h"
 
@@ -96,6 +97,17 @@ class TestTemplateEditing : public QObject
         m_cloud.clearRequests();
     }
 
+    // The ids of the pages asked for since the requests were last cleared.
+    QStringList pageRequests() const
+    {
+        QStringList ids;
+        for (const CloudRequest& r : m_cloud.requests()) {
+            if (r.request.query().queryItemValue("method") == QLatin1String("get_param"))
+                ids << r.request.query().queryItemValue("id");
+        }
+        return ids;
+    }
+
     bool waitIdle(const QString& strModule)
     {
         return QTest::qWaitFor([&] { return !module(strModule)->isUploading(); }, 20000);
@@ -149,9 +161,9 @@ private slots:
         QVERIFY(!pManager->isTemplateModified());
         QCOMPARE(editedNames(pManager), QStringList({"301:通用9600", "302:中控19200", "303:音效器4800偶校验", "304:触屏115200"}));
         // The first template's parameters are asked for on every opening.
-        QVERIFY(m_cloud.waitForRequests(1));
-        QCOMPARE(m_cloud.requests()[0].request.query().queryItemValue("method"), QStringLiteral("get_param"));
-        QCOMPARE(m_cloud.requests()[0].request.query().queryItemValue("id"), QStringLiteral("301"));
+        QTRY_COMPARE(pageRequests(), QStringList({"301"}));
+        // The venue's lists are asked for too.
+        QTRY_VERIFY(venueDataAnswered(pManager));
 
         // The list models' accessors.
         QCOMPARE(pManager->groupCount(), 1);
@@ -185,8 +197,7 @@ private slots:
         pManager->selectTemplate(2);
         QCOMPARE(order, QStringList({"update"}));
         QCOMPARE(pManager->paramCount(), 0);
-        QVERIFY(m_cloud.waitForRequests(1));
-        QCOMPARE(m_cloud.requests()[0].request.query().queryItemValue("id"), QStringLiteral("303"));
+        QTRY_COMPARE(pageRequests(), QStringList({"303"}));
         QTRY_VERIFY(order.contains("ready"));
 
         order.clear();
@@ -231,7 +242,8 @@ private slots:
     {
         CModuleManager* pManager = manager();
         pManager->open(kSerial);
-        QVERIFY(m_cloud.waitForRequests(1)); // the first template's parameters
+        QTRY_COMPARE(pageRequests(), QStringList({"301"})); // the first template's parameters
+        QTRY_VERIFY(venueDataAnswered(pManager));
         QSignalSpy appended(pManager, &CModuleManager::templateAppend);
         QSignalSpy removed(pManager, &CModuleManager::templateRemove);
         QSignalSpy modified(pManager, &CModuleManager::isTemplateModifiedChanged);
@@ -298,8 +310,11 @@ private slots:
         QVERIFY(pManager->removeTemplate(3));
         QVERIFY(pManager->removeTemplate(2));
         QCOMPARE(pManager->templateAt(pManager->cache().curTemplate).nId, 303);
-        QVERIFY(m_cloud.waitForRequests(1));
-        QCOMPARE(m_cloud.requests()[0].request.query().queryItemValue("id"), QStringLiteral("303"));
+        // (The request of the selection above may still arrive after the clearing.)
+        QTRY_VERIFY(!pageRequests().isEmpty());
+        QStringList asked = pageRequests();
+        asked.removeDuplicates();
+        QCOMPARE(asked, QStringList({"303"}));
 
         // Nothing to copy in a module without templates.
         module(QStringLiteral("effector"))->m_data.templates.clear();
@@ -486,6 +501,7 @@ private slots:
         QSignalSpy failed(pManager, &CModuleManager::saveTemplatesFailed);
         QSignalSpy tips(pManager, &CModuleManager::messageTip);
         pManager->open(kSerial);
+        QTRY_VERIFY(venueDataAnswered(pManager));
         pManager->setTemplateProperty(QStringLiteral("波特率:"), QStringLiteral("4800"));
         pManager->setTemplateProperty(QStringLiteral("波特率:"), QStringLiteral("9600"));
         QVERIFY(pManager->isTemplateModified());

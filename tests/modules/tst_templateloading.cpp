@@ -441,7 +441,9 @@ private slots:
         m_pManager->open(QStringLiteral("effector"));
         QVERIFY(!m_pManager->isStbModule());
         QTest::qWait(200);
-        QCOMPARE(m_cloud->requestCount(), 0);
+        // No page is asked for; the venue's lists are, as at every opening.
+        for (const HttpRequest& r : m_cloud->requests())
+            QCOMPARE(r.query().queryItemValue("method"), QStringLiteral("init"));
         m_pManager->open(QStringLiteral("noSuchModule"));
         QCOMPARE(m_pManager->currentModule(), QString());
     }

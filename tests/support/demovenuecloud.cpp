@@ -1,7 +1,14 @@
 #include "demovenuecloud.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
 
 bool DemoVenueCloud::start(bool bSongService)
 {
@@ -62,4 +69,25 @@ QList<HttpRequest> DemoVenueCloud::uploads() const
             list << r.request;
     }
     return list;
+}
+
+bool DemoVenueCloud::uploadAsAnotherInstaller(const QString& strModule, const QJsonArray& entries, int nClub)
+{
+    const QJsonObject upload{{"query", "setTemplate"}, {"module", strModule}, {"data", entries}};
+    QNetworkRequest request(QUrl(m_cloud.cloudBase()
+                                 + QStringLiteral("deviceconfig.html?method=set_param&module=%1&clubid=%2")
+                                       .arg(strModule)
+                                       .arg(nClub)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json; charset=utf-8"));
+    QNetworkAccessManager client;
+    QNetworkReply* pReply = client.post(request, QJsonDocument(upload).toJson(QJsonDocument::Indented));
+    QEventLoop loop;
+    QObject::connect(pReply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(15000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const bool bOk = pReply->isFinished() && pReply->error() == QNetworkReply::NoError;
+    if (!bOk)
+        m_strError = pReply->errorString();
+    delete pReply;
+    return bOk;
 }

@@ -4,6 +4,7 @@
 #include "cloudsimulator.h"
 #include "testca.h"
 
+#include <QJsonArray>
 #include <QTemporaryDir>
 
 // The cloud stand-in serving a copy of the demo venue (and of the demo's second venue, in
@@ -32,6 +33,11 @@ public:
     // The uploads ("set_param") among the requests the stand-in answered since they were
     // last cleared.
     QList<HttpRequest> uploads() const;
+
+    // Another installer's upload of the module's entries (a "setTemplate" object), posted
+    // to the venue over HTTPS by a client of its own while the event loop turns; true when
+    // the stand-in took it.
+    bool uploadAsAnotherInstaller(const QString& strModule, const QJsonArray& entries, int nClub = kClubId);
 
     static constexpr int kClubId = 20871;
     // The second venue, "haibin" / "haibin-2024": its template ids repeat the first venue's.

@@ -4,6 +4,7 @@
 #include "cmainapp.h"
 #include "cmodulemanager.h"
 #include "demovenuecloud.h"
+#include "managerrequests.h"
 #include "qhttpclient.h"
 #include "testenvironment.h"
 
@@ -83,18 +84,11 @@ class TestPageLoading : public QObject
         return nullptr;
     }
 
-    bool venueDataAnswered() const
-    {
-        for (const QHttpClient* pClient : manager()->findChildren<QHttpClient*>()) {
-            if (pClient->tag() == CModuleManager::KindCloudData)
-                return false;
-        }
-        return true;
-    }
+    bool venueDataAnswered() const { return ::venueDataAnswered(manager()); }
 
     // The demo venue, the box list loaded afresh (pages built in the current language),
-    // nothing open; without the boxes named.
-    void loadVenue(const QList<int>& withoutBoxes = {})
+    // nothing open.
+    void loadVenue()
     {
         QVERIFY2(m_venue.reload(), qPrintable(m_venue.errorString()));
         manager()->close();
@@ -103,9 +97,11 @@ class TestPageLoading : public QObject
         manager()->refreshData();
         QTRY_COMPARE(boxes()->m_data.templates.size(), size_t(12));
         QTRY_VERIFY(venueDataAnswered());
-        if (withoutBoxes.isEmpty())
-            return;
-        // Boxes the cloud no longer has, after the list was loaded.
+    }
+
+    // The cloud no longer has the boxes named; the program does not know yet.
+    void removeBoxesInTheCloud(const QList<int>& withoutBoxes)
+    {
         QFile file(m_venue.filePath(kBox + QStringLiteral(".json")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
@@ -203,8 +199,10 @@ private slots:
     // is told, the page stays empty, and the next selection asks again.
     void aPageRequestThatFails()
     {
-        loadVenue({kBox105});
+        loadVenue();
         openBoxes();
+        QTRY_VERIFY(venueDataAnswered());
+        removeBoxesInTheCloud({kBox105});
         CModuleManager* pManager = manager();
         CListModelProperty properties;
         const ToldRows propertyRows(&properties);

@@ -322,6 +322,48 @@ private slots:
         QCOMPARE(cloudValue(kSerial, kSerialId, QStringLiteral("speed")).toInt(), 4800);
     }
 
+    // The operator saves 101's 最大音量 on the way back; while the upload runs he edits 101
+    // again and restores box 102 to its factory settings. The module stays until the cloud
+    // has taken the upload, as every way out waits for it, and then leaves; the edit made
+    // meanwhile is dropped with the restore.
+    void factoryResetWhileUploading()
+    {
+        QVERIFY(openModule(kBox));
+        QCOMPARE(manager()->templateAt(0).nId, kBox101);
+        QVERIFY(chooseGroup(2));
+        manager()->setTemplateProperty(QStringLiteral("最大音量:"), QStringLiteral("70"));
+        answerUploadsLate();
+        leave(Way::BackButton);
+        QTRY_COMPARE(question(), kSaveQuestion);
+        QVERIFY(answerQuestion(QStringLiteral("sureButton")));
+        settle(300);
+        QVERIFY(uploading());
+        manager()->setTemplateProperty(QStringLiteral("最大音量:"), QStringLiteral("60"));
+
+        const QString strRow = QStringLiteral("categoryList/row_1/");
+        QVERIFY(driver().click(strRow + QStringLiteral("face")));
+        QTRY_COMPARE(manager()->curRoom(), 1);
+        QMetaObject::invokeMethod(driver().object(strRow.chopped(1)), "uncover");
+        QTRY_VERIFY(isShown(strRow + QStringLiteral("restoreButton")));
+        settle(300);
+        QVERIFY(driver().click(strRow + QStringLiteral("restoreButton")));
+        QTRY_COMPARE(question(), QStringLiteral("恢复设备的全部设置到出厂状态？"));
+        QVERIFY(answerQuestion(QStringLiteral("closeButton"))); // 仅此设备
+        QTRY_VERIFY(cloudMethods().contains(QStringLiteral("restore_factory_settings")));
+        settle(1000); // longer than a slide out
+        // (The tooltip says that the save runs, then what the restore did.)
+        QVERIFY2(configurationShown(), state());
+        QVERIFY(uploading());
+        QVERIFY(!manager()->isTemplateModified());
+        QVERIFY(!driver().screenshot(QStringLiteral("factory reset while uploading")).isEmpty());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!uploading(), 10000);
+        QVERIFY2(waitForHomePage(), state());
+        QVERIFY(!manager()->isTemplateModified());
+        QCOMPARE(uploadCount(), 1);
+        QVERIFY(cloudValue(kBox, kBox101, QStringLiteral("settings")).toString().contains(QStringLiteral("volumeMax=70")));
+    }
+
     // Box 101 keeps 192.168.10.5 behind 通用接口. Another cashier interface clears an address
     // that was left as it was, and the row shows it at once; back on the stored interface the
     // row shows the stored address again; an address typed meanwhile, the old one too, is

@@ -891,11 +891,15 @@ Rectangle {
     }
 
     // Restoring factory settings drops the unsaved edits and returns home, once the question
-    // box has finished with the answer.
+    // box has finished with the answer. While an upload runs the module stays, as for every
+    // way out: the way out that started the upload leaves once the cloud has taken it.
     function leaveAfterRestore() {
         Qt.callLater(function() {
             manager.close()
-            mainForm.closeConfigure()
+            if (mainForm.saving)
+                mainForm.tellSaving()
+            else
+                mainForm.closeConfigure()
         })
     }
 

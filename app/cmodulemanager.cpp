@@ -413,15 +413,24 @@ void CModuleManager::onCloudDataReply(bool bOk, const QByteArray& body, quint64 
             // without it every page request would name no venue. The remember box decides
             // only what the settings file keeps.
             bool bAskAgain = false;
+            // A login as the session's user into the session's venue (the login page came
+            // back after a failed request, or after "退出登录") goes on with the work: the
+            // module, the edits and the uploads stay, and its answer is the venue data.
+            bool bSameSession = false;
             if (bLoginAnswer) {
                 const int nClubId = reply.value(QStringLiteral("clubInfoId")).toInt(0);
+                bSameSession = nClubId == m_nClubId && !m_strSessionUser.isEmpty() && m_strLoginUser == m_strSessionUser;
                 // An upload to the same venue that ended after the login was sent may be
                 // missing from the lists of its answer: they are asked for again.
                 for (const auto& module : modules) {
-                    if (nClubId == m_nClubId && nRequest != 0 && m_storedAfterRequest.value(module.second) >= nRequest)
+                    if (!bSameSession && nClubId == m_nClubId && nRequest != 0
+                        && m_storedAfterRequest.value(module.second) >= nRequest)
                         bAskAgain = true;
                 }
-                startSession(nClubId);
+                if (bSameSession)
+                    m_nSessionAccount = m_nLoginAccount;
+                else
+                    startSession(nClubId);
             }
             // The open module's copy and a waiting save follow their module's new list.
             std::vector<std::pair<CModule*, std::vector<Template>>> followers;
@@ -430,7 +439,7 @@ void CModuleManager::onCloudDataReply(bool bOk, const QByteArray& body, quint64 
                     followers.emplace_back(pModule, pModule->m_data.templates);
             }
             for (const auto& module : modules) {
-                if (!bLoginAnswer && nRequest != 0 && nRequest <= m_storedAfterRequest.value(module.second))
+                if ((!bLoginAnswer || bSameSession) && nRequest != 0 && nRequest <= m_storedAfterRequest.value(module.second))
                     continue;
                 module.second->loadTemplateList(reply.value(QLatin1String(module.first)).toArray());
                 for (const auto& follower : followers) {
@@ -611,6 +620,14 @@ QString CModuleManager::pageContext() const
 
 void CModuleManager::startSession(int nClubId)
 {
+    CModule* const modules[] = {&m_touchScreen, &m_controller, &m_serialPort,
+                                &m_setTopBox,   &m_spotlight,  &m_effector};
+    // Work of the session before that is not in the cloud goes: never without a word.
+    bool bDropsEdits = m_bTemplateModified || m_pPendingSaveModule;
+    for (const CModule* pModule : modules)
+        bDropsEdits = bDropsEdits || (pModule->unstoredSet() && !pModule->isUploading());
+    const QString strDroppedClub = m_strClubName;
+
     if (nClubId != m_nClubId)
         m_storedAfterRequest.clear(); // uploads to another venue say nothing of this one's answers
     m_nClubId = nClubId;
@@ -618,8 +635,6 @@ void CModuleManager::startSession(int nClubId)
     m_nSessionAccount = m_nLoginAccount;
     // Page answers still on their way were asked for in the session before.
     ++m_nVisit;
-    CModule* const modules[] = {&m_touchScreen, &m_controller, &m_serialPort,
-                                &m_setTopBox,   &m_spotlight,  &m_effector};
     for (CModule* pModule : modules)
         pModule->leaveSession();
 
@@ -652,6 +667,8 @@ void CModuleManager::startSession(int nClubId)
     emit cacheParameterUpdate();
     emit cacheParameterReady();
     emit isStbModuleChanged();
+    if (bDropsEdits)
+        emit messageTip(tr("已切换登录，“%1”未保存的修改已放弃").arg(strDroppedClub));
 }
 
 bool CModuleManager::isAdvancedUser() const

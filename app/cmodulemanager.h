@@ -412,6 +412,16 @@ private:
     CModule* m_pPendingSaveModule = nullptr;
     ModuleData m_pendingSave;
     quint64 m_nPendingSaveRequest = 0;
+    // Saves are numbered; the end signals tell the end of the latest one only, which is the
+    // one the window waits for. The end of an earlier upload (of the session before, say)
+    // must not pass for it. Each running upload keeps its save and its venue's name.
+    struct SaveOfUpload
+    {
+        quint64 nSave = 0;
+        QString strClubName;
+    };
+    QHash<const CModule*, SaveOfUpload> m_uploadSaves;
+    quint64 m_nSaves = 0;
 
     // Boxes that took a copied cashier interface before their pages came. Whether the box
     // already uses that interface, and so keeps its address, is told by its page, asked for

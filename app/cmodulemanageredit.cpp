@@ -327,6 +327,7 @@ bool CModuleManager::saveTemplates()
     if (m_pCurModule) {
         m_nSavedEditCount = m_nEditCount;
         m_strSavedModule = m_cache.moduleId;
+        ++m_nSaves;
         if (m_nVisitListRequest != 0) {
             // The list this visit asked for has not come yet: the upload waits for it.
             m_pPendingSaveModule = m_pCurModule;
@@ -352,7 +353,9 @@ bool CModuleManager::startUpload(CModule* pModule, const ModuleData& edited)
         if (m_cache.moduleId == edited.moduleId && m_nEditCount == m_nSavedEditCount)
             setTemplateModified(false);
         QTimer::singleShot(0, this, &CModuleManager::saveTemplatesSucceeded);
+        return true;
     }
+    m_uploadSaves.insert(pModule, {m_nSaves, m_strClubName});
     return true;
 }
 
@@ -396,6 +399,10 @@ void CModuleManager::takeListAnswer(quint64 nRequest, bool bOk)
 
 void CModuleManager::onUploadFinished(CModule* pModule, bool bOk, int nClubId, bool bOfThisSession)
 {
+    // Only the end of the latest save is the one the window waits for.
+    const bool bUnknown = !m_uploadSaves.contains(pModule);
+    const SaveOfUpload save = m_uploadSaves.take(pModule);
+    const bool bWaitedFor = bUnknown || save.nSave == m_nSaves;
     if (bOk && nClubId == m_nClubId) {
         m_storedAfterRequest.insert(pModule, m_nCloudDataRequests);
         // The lists of this session were loaded before the session before's upload was
@@ -407,14 +414,20 @@ void CModuleManager::onUploadFinished(CModule* pModule, bool bOk, int nClubId, b
         // The edits that did not go up are unsaved, also those dropped while they went up.
         if (bOfThisSession && m_cache.moduleId == pModule->m_data.moduleId)
             setTemplateModified(true);
-        emit saveTemplatesFailed();
+        if (bWaitedFor)
+            emit saveTemplatesFailed();
+        // Edits that are not this session's are gone with the session before: the operator
+        // learns which venue's save failed.
+        if (!bOfThisSession || !bWaitedFor)
+            emit messageTip(tr("“%1”的修改保存失败，未能保存到云端").arg(save.strClubName));
         return;
     }
     const QString& strModuleId = pModule->m_data.moduleId;
-    if (bOfThisSession && m_cache.moduleId == strModuleId && m_strSavedModule == strModuleId
+    if (bWaitedFor && bOfThisSession && m_cache.moduleId == strModuleId && m_strSavedModule == strModuleId
         && m_nEditCount == m_nSavedEditCount)
         setTemplateModified(false);
-    emit saveTemplatesSucceeded();
+    if (bWaitedFor)
+        emit saveTemplatesSucceeded();
 }
 
 void CModuleManager::adoptTemplateId(const QString& strModuleId, const QString& strName, int nId)

@@ -599,6 +599,12 @@ private slots:
         m_sim.failUploads(0);
         QVERIFY(post(setParamUrl("controller"), upload("controller", QJsonArray())).bOk);
         QCOMPARE(names("controller"), (QStringList{"32:C-ro"}));
+
+        // Refusals for one venue leave the others' uploads alone.
+        m_sim.failUploads(-1, 503, kSecondClub);
+        QVERIFY(post(setParamUrl("controller"), upload("controller", QJsonArray())).bOk);
+        QVERIFY(!post(setParamUrl("controller", kSecondClub), upload("controller", QJsonArray())).bOk);
+        m_sim.failUploads(0);
     }
 
     void setParamGivesNewIdsAndDropsWhatIsLeftOut()

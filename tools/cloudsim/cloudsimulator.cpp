@@ -272,11 +272,12 @@ QList<CloudRequest> CloudSimulator::requests() const
     return m_requests;
 }
 
-void CloudSimulator::failUploads(int nCount, int nStatus)
+void CloudSimulator::failUploads(int nCount, int nStatus, int nClubId)
 {
     QMutexLocker lock(&m_mutex);
     m_nFailUploads = nCount;
     m_nFailStatus = nStatus;
+    m_nFailClubId = nClubId;
 }
 
 void CloudSimulator::setSongAnswerDelay(const std::function<int(const HttpRequest&)>& delay)
@@ -503,7 +504,8 @@ CloudSimulator::Answer CloudSimulator::deviceConfig(const HttpRequest& request)
     }
 
     // set_param
-    if (m_nFailUploads != 0) {
+    if (m_nFailUploads != 0
+        && (m_nFailClubId == 0 || value(query, QStringLiteral("clubid")) == QString::number(m_nFailClubId))) {
         if (m_nFailUploads > 0)
             --m_nFailUploads;
         return refuse(m_nFailStatus, QStringLiteral("service unavailable"));

@@ -119,8 +119,9 @@ public:
     bool waitForRequests(int n, int nTimeoutMs = 5000) const;
 
     // The next nCount uploads (set_param) are refused with nStatus and store nothing, as a
-    // cloud that is down or overloaded answers; a negative count refuses every upload.
-    void failUploads(int nCount, int nStatus = 503);
+    // cloud that is down or overloaded answers; a negative count refuses every upload. With
+    // nClubId, only the uploads to that venue.
+    void failUploads(int nCount, int nStatus = 503, int nClubId = 0);
 
     // Each song answer waits the time delay gives for its request (in ms) before it is sent,
     // so that tests can make answers arrive late or out of order; none by default. The
@@ -167,6 +168,7 @@ private:
     QList<FactoryReset> m_factoryResets;
     int m_nFailUploads = 0;
     int m_nFailStatus = 503;
+    int m_nFailClubId = 0;
     std::function<int(const HttpRequest&)> m_songDelay;
     std::function<int(const HttpRequest&)> m_cloudDelay;
     bool m_bSongsInCatalogueOrder = false;

@@ -99,20 +99,21 @@ Window {
     title: qsTr("Zentrovia") + " " + softVersion + manager.emptyString
 
     onClosing: function(close) {
-        if (!manager.isTemplateModified) {
-            isClosing = false
-            return
-        }
-        close.accepted = false
         if (mainForm.saving) {
             // One upload at a time: the window closes once the cloud has taken the one that
-            // runs (whichever way out started it), and asks first when edits were made
-            // meanwhile.
+            // runs (whichever way out started it, before a login too, when nothing is left
+            // modified), and asks first when edits were made meanwhile.
+            close.accepted = false
             isClosing = true
             mainForm.waitForSave(closeAfterSave, closeFailed, closeAgain)
             mainForm.showTooltip(qsTr("正在保存修改，保存完成后关闭窗口") + manager.emptyString)
             return
         }
+        if (!manager.isTemplateModified) {
+            isClosing = false
+            return
+        }
+        close.accepted = false
         askToClose()
     }
 

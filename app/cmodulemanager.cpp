@@ -622,8 +622,11 @@ void CModuleManager::startSession(int nClubId)
 {
     CModule* const modules[] = {&m_touchScreen, &m_controller, &m_serialPort,
                                 &m_setTopBox,   &m_spotlight,  &m_effector};
-    // Work of the session before that is not in the cloud goes: never without a word.
-    bool bDropsEdits = m_bTemplateModified || m_pPendingSaveModule;
+    // Work of the session before that is not in the cloud goes: never without a word. (The
+    // edits of a running upload go on to the cloud; its end tells how it went.)
+    const bool bEditsBesidesUpload = m_bTemplateModified
+        && (!m_pCurModule || !m_pCurModule->isUploading() || m_nEditCount != m_nSavedEditCount);
+    bool bDropsEdits = bEditsBesidesUpload || m_pPendingSaveModule;
     for (const CModule* pModule : modules)
         bDropsEdits = bDropsEdits || (pModule->unstoredSet() && !pModule->isUploading());
     const QString strDroppedClub = m_strClubName;

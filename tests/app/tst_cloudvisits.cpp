@@ -69,6 +69,11 @@ enum class LastRead { AtTheLogin, OnLeavingAModule };
 // When the list the visit asks for arrives.
 enum class VisitList { BeforeTheEdit, AfterTheEdit, AfterTheSave };
 
+// Who logs in again in the middle of work.
+enum class Relogin { SameUserAndVenue, AnotherUser, AnotherVenue };
+// What the work is when the login comes: edits not saved yet, or an upload that fails.
+enum class Work { UnsavedEdits, FailingUpload };
+
 } // namespace
 
 Q_DECLARE_METATYPE(WholeValue)
@@ -77,6 +82,8 @@ Q_DECLARE_METATYPE(Leftover)
 Q_DECLARE_METATYPE(ListChange)
 Q_DECLARE_METATYPE(LastRead)
 Q_DECLARE_METATYPE(VisitList)
+Q_DECLARE_METATYPE(Relogin)
+Q_DECLARE_METATYPE(Work)
 
 class TestCloudVisits : public QObject
 {
@@ -696,6 +703,200 @@ private slots:
         QCOMPARE(entryOf(entries, kBox102).value(QStringLiteral("settings")).toString(), QStringLiteral("volumeMax=95"));
         QCOMPARE(entryOf(entries, kBox101).value(QStringLiteral("settings")).toString(), QStringLiteral("volumeMax=95"));
         QVERIFY(cloudParam(kBox, kBox102).value(QStringLiteral("settings")).toString().contains(QStringLiteral("volumeMax=95")));
+    }
+
+    // The operator changes spotlight 401's 主灯 (and saves, in a cloud that refuses every
+    // upload); the login page comes back and he logs in again. As the same user into the
+    // same venue the work goes on: the module, the edit and its mark stay, and a failed
+    // upload's edits with them, ready to be saved. Another user, or another venue, drops
+    // them, and says so.
+    void loginInTheMiddleOfWork_data()
+    {
+        QTest::addColumn<Relogin>("relogin");
+        QTest::addColumn<Work>("work");
+        const std::pair<const char*, Relogin> relogins[] = {
+            {"the same user into the same venue", Relogin::SameUserAndVenue},
+            {"another user", Relogin::AnotherUser},
+            {"another venue", Relogin::AnotherVenue},
+        };
+        for (const auto& relogin : relogins) {
+            QTest::addRow("%s, unsaved edits", relogin.first) << relogin.second << Work::UnsavedEdits;
+            QTest::addRow("%s, an upload that fails", relogin.first) << relogin.second << Work::FailingUpload;
+        }
+    }
+
+    void loginInTheMiddleOfWork()
+    {
+        QFETCH(Relogin, relogin);
+        QFETCH(Work, work);
+        QSignalSpy succeeded(manager(), &CModuleManager::saveTemplatesSucceeded);
+        QSignalSpy failed(manager(), &CModuleManager::saveTemplatesFailed);
+        QSignalSpy tips(manager(), &CModuleManager::messageTip);
+        QVERIFY(visit(kSpotlight, 401));
+        QTRY_VERIFY(venueDataAnswered());
+        QVERIFY(setValue(0, QStringLiteral("主灯:"), QStringLiteral("灯光4")));
+        if (work == Work::FailingUpload) {
+            m_cloud.failUploads(-1, 503, kClub);
+            m_cloud.setCloudAnswerDelay([](const HttpRequest& request) {
+                return method(request) == QLatin1String("set_param") ? 1000 : 0;
+            });
+            QVERIFY(manager()->saveTemplates());
+        }
+
+        switch (relogin) {
+        case Relogin::SameUserAndVenue:
+            QVERIFY(logIn(QStringLiteral("installer"), QStringLiteral("ktv-2024"), kClub));
+            break;
+        case Relogin::AnotherUser:
+            QVERIFY(logIn(QStringLiteral("admin"), QStringLiteral("zentro-demo"), kClub));
+            break;
+        case Relogin::AnotherVenue:
+            QVERIFY(logIn(QStringLiteral("haibin"), QStringLiteral("haibin-2024"), kSecondClub));
+            break;
+        }
+        if (work == Work::FailingUpload) {
+            QVERIFY(module(kSpotlight)->isUploading()); // it failed after the login
+            QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 20000);
+            m_cloud.failUploads(0);
+            m_cloud.setCloudAnswerDelay(nullptr);
+        }
+        QTRY_VERIFY(venueDataAnswered());
+        QCOMPARE(succeeded.count(), 0);
+        QStringList told;
+        for (const QList<QVariant>& tip : tips)
+            told << tip.at(0).toString();
+
+        if (relogin == Relogin::SameUserAndVenue) {
+            QVERIFY(told.isEmpty());
+            QCOMPARE(manager()->currentModule(), kSpotlight);
+            QVERIFY(manager()->isTemplateModified());
+            QCOMPARE(manager()->templateAt(manager()->cache().curTemplate).nId, 401);
+            QCOMPARE(valueOf(0, QStringLiteral("主灯:")), QStringLiteral("灯光4"));
+            // The edit goes up with the next save.
+            manager()->selectSubtype(0);
+            const QJsonArray entries = uploadEntries(save());
+            QCOMPARE(entryOf(entries, 401).value(QStringLiteral("style")).toString(),
+                     QStringLiteral("主灯=4|筒灯=2|灯带=3|射灯=0|门牌灯=8"));
+            QVERIFY(!manager()->isTemplateModified());
+            QCOMPARE(cloudParam(kSpotlight, 401).value(QStringLiteral("style")).toString(),
+                     QStringLiteral("主灯=4|筒灯=2|灯带=3|射灯=0|门牌灯=8"));
+            return;
+        }
+        // Dropped, never without a word.
+        QCOMPARE(told, QStringList({work == Work::UnsavedEdits
+                                        ? QStringLiteral("已切换登录，“星光KTV（滨江店）”未保存的修改已放弃")
+                                        : QStringLiteral("“星光KTV（滨江店）”的修改保存失败，未能保存到云端")}));
+        QCOMPARE(manager()->currentModule(), QString());
+        QVERIFY(!manager()->isTemplateModified());
+        manager()->open(kSpotlight);
+        QVERIFY(!manager()->isTemplateModified());
+        if (relogin == Relogin::AnotherUser) {
+            QVERIFY(view(401));
+            QCOMPARE(valueOf(0, QStringLiteral("主灯:")), QStringLiteral("灯光1"));
+        }
+        QCOMPARE(cloudParam(kSpotlight, 401).value(QStringLiteral("style")).toString(),
+                 QStringLiteral("主灯=1|筒灯=2|灯带=3|射灯=0|门牌灯=8"));
+    }
+
+    // 401's 主灯 is saved on a slow cloud (the first attempt refused, the retry stored);
+    // meanwhile the operator logs in again to the same venue and opens the module. The page
+    // shows what the save sends, before and after the cloud has stored it; the end of the
+    // upload is told once, as a success; a later change keeps it.
+    void ownSaveAcrossALogin()
+    {
+        QSignalSpy succeeded(manager(), &CModuleManager::saveTemplatesSucceeded);
+        QSignalSpy failed(manager(), &CModuleManager::saveTemplatesFailed);
+        QVERIFY(visit(kSpotlight, 401));
+        QTRY_VERIFY(venueDataAnswered());
+        QVERIFY(setValue(0, QStringLiteral("主灯:"), QStringLiteral("灯光4")));
+        m_cloud.failUploads(1);
+        m_cloud.setCloudAnswerDelay([](const HttpRequest& request) {
+            return method(request) == QLatin1String("set_param") ? 1500 : 0;
+        });
+        QVERIFY(manager()->saveTemplates());
+        QVERIFY(logIn(QStringLiteral("installer"), QStringLiteral("ktv-2024"), kClub));
+        manager()->open(kSpotlight);
+        QVERIFY(module(kSpotlight)->isUploading());
+        QVERIFY(view(401));
+        QCOMPARE(valueOf(0, QStringLiteral("主灯:")), QStringLiteral("灯光4"));
+        QTRY_COMPARE_WITH_TIMEOUT(succeeded.count(), 1, 15000);
+        m_cloud.setCloudAnswerDelay(nullptr);
+        QCOMPARE(failed.count(), 0);
+        QTRY_VERIFY(venueDataAnswered());
+        QCOMPARE(valueOf(0, QStringLiteral("主灯:")), QStringLiteral("灯光4"));
+
+        QVERIFY(setValue(0, QStringLiteral("灯带:"), QStringLiteral("灯光5")));
+        manager()->selectSubtype(0);
+        const QJsonArray entries = uploadEntries(save());
+        QCOMPARE(entryOf(entries, 401).value(QStringLiteral("style")).toString(),
+                 QStringLiteral("主灯=4|筒灯=2|灯带=5|射灯=0|门牌灯=8"));
+        QCOMPARE(cloudParam(kSpotlight, 401).value(QStringLiteral("style")).toString(),
+                 QStringLiteral("主灯=4|筒灯=2|灯带=5|射灯=0|门牌灯=8"));
+    }
+
+    // An upload of spotlight 401 to the first venue runs when the operator logs into the
+    // second and saves box 海景1's 最大音量 there. The end signals tell the second save's end
+    // only, once, whenever the first upload ends and however it does: its failure is told
+    // as that venue's.
+    void endsOfTwoVenuesUploads_data()
+    {
+        QTest::addColumn<bool>("firstFails");
+        QTest::addColumn<bool>("firstEndsFirst");
+        QTest::newRow("the first venue's upload fails, after the second's") << true << false;
+        QTest::newRow("the first venue's upload fails, before the second's") << true << true;
+        QTest::newRow("the first venue's upload succeeds, after the second's") << false << false;
+        QTest::newRow("the first venue's upload succeeds, before the second's") << false << true;
+    }
+
+    void endsOfTwoVenuesUploads()
+    {
+        QFETCH(bool, firstFails);
+        QFETCH(bool, firstEndsFirst);
+        QStringList ends;
+        QObject context;
+        connect(manager(), &CModuleManager::saveTemplatesSucceeded, &context, [&] { ends << "succeeded"; });
+        connect(manager(), &CModuleManager::saveTemplatesFailed, &context, [&] { ends << "failed"; });
+        QSignalSpy tips(manager(), &CModuleManager::messageTip);
+
+        QVERIFY(visit(kSpotlight, 401));
+        QTRY_VERIFY(venueDataAnswered());
+        QVERIFY(setValue(0, QStringLiteral("主灯:"), QStringLiteral("灯光4")));
+        if (firstFails)
+            m_cloud.failUploads(-1, 503, kClub);
+        // Each attempt of the first venue's upload takes 500 ms when it ends first (2 s in
+        // all when it fails four times), 5 s otherwise; the second venue's takes 3 s when the
+        // first ends first.
+        m_cloud.setCloudAnswerDelay([=](const HttpRequest& request) {
+            if (method(request) != QLatin1String("set_param"))
+                return 0;
+            if (request.query().queryItemValue(QStringLiteral("clubid")) == QString::number(kClub))
+                return firstEndsFirst ? 500 : firstFails ? 1500 : 5000;
+            return firstEndsFirst ? 3000 : 0;
+        });
+        QVERIFY(manager()->saveTemplates());
+        QVERIFY(logIn(QStringLiteral("haibin"), QStringLiteral("haibin-2024"), kSecondClub));
+        QVERIFY(visit(kBox, 623046001));
+        QTRY_VERIFY(venueDataAnswered());
+        QVERIFY(setValue(2, QStringLiteral("最大音量:"), QStringLiteral("70")));
+        manager()->selectSubtype(0);
+        QVERIFY(module(kSpotlight)->isUploading());
+        QVERIFY(manager()->saveTemplates());
+        QTRY_VERIFY_WITH_TIMEOUT(!module(kSpotlight)->isUploading() && !module(kBox)->isUploading(), 20000);
+        QTest::qWait(100);
+        m_cloud.failUploads(0);
+        m_cloud.setCloudAnswerDelay(nullptr);
+
+        QCOMPARE(ends, QStringList({"succeeded"}));
+        QVERIFY(!manager()->isTemplateModified());
+        QVERIFY(cloudParam(kBox, 623046001, kSecondClub).value(QStringLiteral("settings")).toString()
+                    .contains(QStringLiteral("volumeMax=70")));
+        QStringList told;
+        for (const QList<QVariant>& tip : tips)
+            told << tip.at(0).toString();
+        QCOMPARE(told.contains(QStringLiteral("“星光KTV（滨江店）”的修改保存失败，未能保存到云端")), firstFails);
+        QCOMPARE(cloudParam(kSpotlight, 401).value(QStringLiteral("style")).toString(),
+                 firstFails ? QStringLiteral("主灯=1|筒灯=2|灯带=3|射灯=0|门牌灯=8")
+                            : QStringLiteral("主灯=4|筒灯=2|灯带=3|射灯=0|门牌灯=8"));
     }
 
     // A box upload of more boxes than one request takes is posted in batches; a login into

@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QNetworkReply>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
@@ -106,7 +107,9 @@ private:
     void reportFailure(const QString& strError);
     void report(bool bOk);
 
-    QNetworkReply* m_pReply = nullptr;
+    // Guarded: the network managers, which own their replies, may go before the client does
+    // (at the end of a run), and the client must never reach a reply deleted with them.
+    QPointer<QNetworkReply> m_pReply;
     QUrl m_url;
     bool m_bAborted = false;
     int m_nLastRequestMs = 0;

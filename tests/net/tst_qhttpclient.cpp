@@ -356,6 +356,21 @@ private slots:
         QVERIFY(o.bDeleted);
     }
 
+    // The network managers go at the end of a run; a client still waiting then (one that
+    // its owner deletes later) is left without its request, and deleting it does no harm.
+    void managersClearedWhileAClientWaits()
+    {
+        HttpResponse late = HttpResponse::json("{}");
+        late.delayMs = 2000;
+        m_pServer->route("/late", late);
+        QHttpClient* pClient = new QHttpClient(nullptr, 0);
+        QVERIFY(pClient->get(m_pServer->url("/late"), 0, 0, 5000));
+        QVERIFY(m_pServer->waitForRequests(1));
+        QHttpClient::clearNetworkManagers();
+        delete pClient;
+        QTest::qWait(100);
+    }
+
     void timeoutBoundsAStallAfterTheFirstByte()
     {
         HttpResponse stall = HttpResponse::json(QByteArray());

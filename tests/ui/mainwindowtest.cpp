@@ -361,3 +361,14 @@ QVariant MainWindowTest::call(const QString& strPath, const char* pFunction, con
         QMetaObject::invokeMethod(pObject, pFunction, Q_RETURN_ARG(QVariant, result));
     return result;
 }
+
+bool MainWindowTest::dismissTooltip()
+{
+    QMetaObject::invokeMethod(driver().object(QStringLiteral("tipMain")), "hide");
+    return QTest::qWaitFor([this] { return !frameItem(QStringLiteral("tipMain"))->isVisible(); }, 3000);
+}
+
+QString MainWindowTest::moduleTitle() const
+{
+    return driver().property(QStringLiteral("navigator/moduleTitle"), "text").toString();
+}

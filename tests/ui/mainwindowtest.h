@@ -86,6 +86,11 @@ protected:
     QString shownDialog() const;
     // The tooltip's text while it shows, else "".
     QString tooltip() const;
+    // Hides the tooltip at once, as a click on it does (while it shows and fades it lies
+    // over what is under it); true once it has gone.
+    bool dismissTooltip();
+    // The open module's title in the navigation bar, with its "*" while edits are unsaved.
+    QString moduleTitle() const;
     // The question box's question while it shows, else "".
     QString question() const;
     // Clicks one of the question box's answers: "cancelButton", "closeButton" (否) or

@@ -23,10 +23,6 @@ class TestHomePage : public MainWindowTest
 {
     Q_OBJECT
 
-    QString title() const
-    {
-        return driver().property(QStringLiteral("navigator/moduleTitle"), "text").toString();
-    }
     QQuickItem* tabs() const { return frameItem(QStringLiteral("subtypeTab/tabs")); }
     // The tab of group n: the tabs' delegates in their list's content.
     QQuickItem* tab(int n) const
@@ -91,7 +87,7 @@ private slots:
         QTRY_COMPARE(manager()->currentModule(), kSerial);
         QTRY_VERIFY(isShown(QStringLiteral("rectConfigureArea")));
         QVERIFY(!isShown(QStringLiteral("inputDialog")));
-        QCOMPARE(title(), QStringLiteral("串口模板"));
+        QCOMPARE(moduleTitle(), QStringLiteral("串口模板"));
         QVERIFY(driver().click(QStringLiteral("navigator/backButton")));
         QVERIFY(waitForHomePage());
 
@@ -151,7 +147,7 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QString, image);
         QVERIFY(openModule(module));
-        QCOMPARE(title(), caption);
+        QCOMPARE(moduleTitle(), caption);
         QCOMPARE(frame()->property("imgSource").toUrl().path(), image);
         QCOMPARE(driver().property(QStringLiteral("navigator/clubName"), "text").toString(), QStringLiteral("星光KTV（滨江店）"));
         QCOMPARE(tabs()->property("count").toInt(), manager()->groupCount());
@@ -171,9 +167,9 @@ private slots:
     {
         QFETCH(bool, save);
         QVERIFY(openModule(kSerial));
-        QCOMPARE(title(), QStringLiteral("串口模板"));
+        QCOMPARE(moduleTitle(), QStringLiteral("串口模板"));
         manager()->setTemplateProperty(QStringLiteral("模板名称:"), QStringLiteral("通用9600-改"));
-        QTRY_COMPARE(title(), QStringLiteral("串口模板*"));
+        QTRY_COMPARE(moduleTitle(), QStringLiteral("串口模板*"));
         AccessibleWalker walker(window());
         QVERIFY(walker.find(QStringLiteral("返回 串口模板*"), QAccessible::Button).isValid());
         if (save) {
@@ -182,7 +178,7 @@ private slots:
         } else {
             manager()->close();
         }
-        QTRY_COMPARE(title(), QStringLiteral("串口模板"));
+        QTRY_COMPARE(moduleTitle(), QStringLiteral("串口模板"));
         // Unmodified, the back button leaves without a question.
         QVERIFY(driver().click(QStringLiteral("navigator/backButton")));
         settle(300);

@@ -47,12 +47,7 @@ class TestMainFrame : public MainWindowTest
         manager()->setTemplateProperty(QStringLiteral("模板名称:"), m_strEdited);
         QVERIFY(manager()->isTemplateModified());
         settle(100);
-        QVERIFY(title().endsWith(QLatin1Char('*')));
-    }
-
-    QString title() const
-    {
-        return driver().property(QStringLiteral("navigator/moduleTitle"), "text").toString();
+        QVERIFY(moduleTitle().endsWith(QLatin1Char('*')));
     }
 
     QString storedSerialName() const
@@ -132,7 +127,7 @@ private slots:
     void openAndLeaveModule()
     {
         QVERIFY(openModule(kSerial));
-        QCOMPARE(title(), QStringLiteral("串口模板"));
+        QCOMPARE(moduleTitle(), QStringLiteral("串口模板"));
         QCOMPARE(frameItem(QStringLiteral("templateList"))->property("count").toInt(), 4);
         QCOMPARE(driver().property(QStringLiteral("categoryList/row_0"), "caption").toString(), QStringLiteral("通用9600"));
         QCOMPARE(frameItem(QStringLiteral("subtypeTab/tabs"))->property("count").toInt(), 1);
@@ -207,7 +202,7 @@ private slots:
         // Still open with the edits and the mark.
         QVERIFY(manager()->isTemplateModified());
         QCOMPARE(manager()->templateAt(0).strName, m_strEdited);
-        QVERIFY(title().endsWith(QLatin1Char('*')));
+        QVERIFY(moduleTitle().endsWith(QLatin1Char('*')));
         QVERIFY(configurationShown());
         QCOMPARE(storedSerialName(), QStringLiteral("通用9600"));
         if (failing) {
@@ -321,7 +316,7 @@ private slots:
             QCOMPARE(storedSerialName(), m_strEdited);
         } else {
             QCOMPARE(tooltip(), QStringLiteral("保存模板失败!"));
-            QVERIFY(title().endsWith(QLatin1Char('*')));
+            QVERIFY(moduleTitle().endsWith(QLatin1Char('*')));
             QCOMPARE(storedSerialName(), QStringLiteral("通用9600"));
         }
     }

@@ -43,10 +43,6 @@ class TestRelogin : public MainWindowTest
 
     bool configurationShown() const { return isShown(QStringLiteral("rectConfigureArea")); }
 
-    QString title() const
-    {
-        return driver().property(QStringLiteral("navigator/moduleTitle"), "text").toString();
-    }
 
     bool uploading() const { return manager()->moduleById(kSpotlight)->isUploading(); }
 
@@ -55,11 +51,6 @@ class TestRelogin : public MainWindowTest
         return cloud().venue(kClub).templateParam(kSpotlight, 401).value(QStringLiteral("style")).toString();
     }
 
-    bool dismissTooltip()
-    {
-        QMetaObject::invokeMethod(driver().object(QStringLiteral("tipMain")), "hide");
-        return QTest::qWaitFor([this] { return !frameItem(QStringLiteral("tipMain"))->isVisible(); }, 3000);
-    }
 
     QByteArray state() const
     {
@@ -147,7 +138,7 @@ private slots:
         QVERIFY(openModule(kSpotlight));
         QCOMPARE(manager()->templateAt(0).nId, 401);
         manager()->setTemplateProperty(QStringLiteral("主灯:"), QStringLiteral("灯光4"));
-        QVERIFY(title().endsWith(QLatin1Char('*')));
+        QVERIFY(moduleTitle().endsWith(QLatin1Char('*')));
         if (bUpload) {
             QVERIFY(driver().click(QStringLiteral("navigator/backButton")));
             QTRY_COMPARE(question(), kSaveQuestion);
@@ -170,7 +161,7 @@ private slots:
         if (venue == Venue::Same) {
             QVERIFY2(configurationShown(), state());
             QVERIFY(manager()->isTemplateModified());
-            QVERIFY(title().endsWith(QLatin1Char('*')));
+            QVERIFY(moduleTitle().endsWith(QLatin1Char('*')));
             QCOMPARE(manager()->paramAt(paramRow(QStringLiteral("主灯:"))).strValue, QStringLiteral("灯光4"));
             QVERIFY(tooltip().isEmpty());
         } else {
@@ -216,7 +207,7 @@ private slots:
             QCOMPARE(tooltip(), kFailedTip);
             QVERIFY(manager()->isTemplateModified());
             QVERIFY(configurationShown());
-            QVERIFY(title().endsWith(QLatin1Char('*')));
+            QVERIFY(moduleTitle().endsWith(QLatin1Char('*')));
             QCOMPARE(manager()->paramAt(paramRow(QStringLiteral("主灯:"))).strValue, QStringLiteral("灯光4"));
         } else {
             QCOMPARE(tooltip(), QStringLiteral("“星光KTV（滨江店）”的修改保存失败，未能保存到云端"));

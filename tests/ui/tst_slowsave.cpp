@@ -45,10 +45,6 @@ class TestSlowSave : public MainWindowTest
 
     bool configurationShown() const { return isShown(QStringLiteral("rectConfigureArea")); }
 
-    QString title() const
-    {
-        return driver().property(QStringLiteral("navigator/moduleTitle"), "text").toString();
-    }
 
     bool uploading() const
     {
@@ -85,12 +81,6 @@ class TestSlowSave : public MainWindowTest
     bool answerQuestion(const QString& strButton)
     {
         return dismissTooltip() && answer(strButton);
-    }
-
-    bool dismissTooltip()
-    {
-        QMetaObject::invokeMethod(driver().object(QStringLiteral("tipMain")), "hide");
-        return QTest::qWaitFor([this] { return !frameItem(QStringLiteral("tipMain"))->isVisible(); }, 3000);
     }
 
     // Asks to leave the module or to close the window the given way.
@@ -223,7 +213,7 @@ private slots:
         QVERIFY(manager()->isTemplateModified());
         QCOMPARE(manager()->paramAt(nSpeed).strValue, QStringLiteral("4800"));
         QCOMPARE(paramPart(nSpeed, QStringLiteral("editor"))->property("text").toString(), QStringLiteral("4800"));
-        QVERIFY(title().endsWith(QLatin1Char('*')));
+        QVERIFY(moduleTitle().endsWith(QLatin1Char('*')));
         if (dialog) {
             // The dialog in use is not taken away: the question waits until it closes.
             QVERIFY(question().isEmpty());
@@ -241,7 +231,7 @@ private slots:
             QVERIFY(window()->isVisible());
             QVERIFY(configurationShown());
             QVERIFY(manager()->isTemplateModified());
-            QVERIFY(title().endsWith(QLatin1Char('*')));
+            QVERIFY(moduleTitle().endsWith(QLatin1Char('*')));
             // The next request of the same way asks again, and "是" then goes out.
             leave(way);
             QTRY_COMPARE(question(), questionOf(way));

@@ -173,14 +173,17 @@ bool CModule::followList(ModuleData& edited, const std::vector<Template>& previo
             nCurrent = int(followed.size());
         followed.push_back(std::move(own));
     };
+    // A venue lists thousands of boxes: the copy's templates are found by id through a table.
+    QHash<int, size_t> ownById;
+    for (size_t i = 0; i < edited.templates.size(); ++i) {
+        if (edited.templates[i].nId != 0 && !ownById.contains(edited.templates[i].nId))
+            ownById.insert(edited.templates[i].nId, i);
+    }
     for (const Template& listed : m_data.templates) {
         if (listed.nId != 0 && removed(listed.nId))
             continue;
-        size_t nOwn = edited.templates.size();
-        for (size_t i = 0; i < edited.templates.size() && nOwn == edited.templates.size(); ++i) {
-            if (!taken[i] && listed.nId != 0 && edited.templates[i].nId == listed.nId)
-                nOwn = i;
-        }
+        const auto found = listed.nId != 0 ? ownById.constFind(listed.nId) : ownById.constEnd();
+        const size_t nOwn = found != ownById.constEnd() && !taken[*found] ? *found : edited.templates.size();
         if (nOwn == edited.templates.size()) {
             Template added = listed;
             if (!hasCurrentPage(added)) {

@@ -151,9 +151,12 @@ class TestStbListOps : public QObject
     {
         m_cloud.clearRequests();
         QMap<QString, Entry> entries;
+        QSignalSpy succeeded(manager(), &CModuleManager::saveTemplatesSucceeded);
+        QSignalSpy failed(manager(), &CModuleManager::saveTemplatesFailed);
         if (!manager()->saveTemplates())
             return entries;
-        if (!QTest::qWaitFor([&] { return !boxes()->isUploading(); }, 20000))
+        // The save may wait for the venue's list before its upload starts.
+        if (!QTest::qWaitFor([&] { return succeeded.count() + failed.count() > 0; }, 20000))
             return entries;
         for (const CloudRequest& r : m_cloud.requests()) {
             if (r.request.query().queryItemValue(QStringLiteral("method")) != QLatin1String("set_param"))

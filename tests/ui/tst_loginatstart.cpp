@@ -120,8 +120,16 @@ int runLogins(CModuleManager* pManager, const QStringList& logins, bool bCheck)
             return 12;
         driver.settle(300);
         const bool bRemember = strLogin.endsWith(QLatin1Char('+'));
-        if (driver.property(QStringLiteral("inputDialog/rememberBox"), "bChecked").toBool() != bRemember
-            && !driver.click(QStringLiteral("inputDialog/rememberBox")))
+        // The box is ticked or unticked as the scenario says, and stays so: a click that a
+        // busy machine lost would log in with the box as it was.
+        auto remembers = [&driver] { return driver.property(QStringLiteral("inputDialog/rememberBox"), "bChecked").toBool(); };
+        for (int nTry = 0; nTry < 3 && remembers() != bRemember; ++nTry) {
+            if (!driver.click(QStringLiteral("inputDialog/rememberBox")))
+                return 13;
+            if (QTest::qWaitFor([&] { return remembers() == bRemember; }, 2000))
+                break;
+        }
+        if (remembers() != bRemember || pManager->record() != bRemember)
             return 13;
         const std::pair<const char*, const char*> fields[] = {
             {"userInput", pLogin->pszUser}, {"passwordInput", pLogin->pszPassword}, {"accountInput", pLogin->pszAccount}};

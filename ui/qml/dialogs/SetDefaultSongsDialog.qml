@@ -278,6 +278,9 @@ Rectangle {
             model: songs
             currentIndex: -1
             interactive: count > 8
+            // Rows are made as they scroll into view, not ahead of it: Qt warns when the list
+            // is replaced (the search clears it) while a row ahead of view is still being made.
+            cacheBuffer: 0
             boundsBehavior: Flickable.StopAtBounds
             highlightFollowsCurrentItem: true
             highlightMoveDuration: 0

@@ -1,4 +1,5 @@
 #include "filereplacer.h"
+#include "replacementsteps.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 
@@ -38,21 +39,6 @@ FileSet versionFiles(int nVersion)
                 {"plugin", "plugin 4"}};
     }
     return FileSet();
-}
-
-// The steps of the replacement of version 4 over version 3, which version 2 preceded.
-QByteArrayList versionFourSteps()
-{
-    QByteArrayList steps{"update-recorded lastUpdate.conf", "backup-retired libB.so"};
-    for (const QByteArray& name : {QByteArray("Zentrovia"), QByteArray("libA.so"), QByteArray("plugin"), QByteArray("readme")}) {
-        steps << "backup-copied " + name << "backup-written " + name << "copy-written " + name << "installed " + name
-              << "new-removed " + name;
-        if (name == "readme")
-            steps << "other-backup-removed " + name; // the note that version 3 added it
-        steps << "backup-committed " + name;
-    }
-    steps << "update-completed lastUpdate.conf";
-    return steps;
 }
 
 } // namespace
@@ -337,14 +323,7 @@ private slots:
     // one version's, complete, and no copy is left beside them.
     void nextRunAfterEachKill_data()
     {
-        QTest::addColumn<int>("killAfter");
-        QTest::addColumn<QByteArray>("step");
-        QTest::addColumn<bool>("quillaneNext");
-        const QByteArrayList steps = versionFourSteps();
-        for (int i = 0; i < steps.size(); ++i) {
-            QTest::addRow("after %s, then the Updater", steps.at(i).constData()) << i + 1 << steps.at(i) << false;
-            QTest::addRow("after %s, then Quillane and the Updater", steps.at(i).constData()) << i + 1 << steps.at(i) << true;
-        }
+        addRowsOfAKillAfterEachStep();
     }
 
     void nextRunAfterEachKill()

@@ -1,4 +1,5 @@
 #include "cinstallationlock.h"
+#include "replacementsteps.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 #include "testhttpserver.h"
@@ -108,24 +109,6 @@ FileSet changedFiles(int nBefore, int nVersion)
             changed.insert(it.key(), it.value());
     }
     return changed;
-}
-
-// The steps of the replacement of version 4 over version 3, as the replacement announces
-// them: the record of the update, the backup of version 2's libB.so (which version 4 does
-// not replace) retired, six steps for each file (one more for readme, whose note that
-// version 3 added it goes), the record of the completion.
-QByteArrayList versionFourSteps()
-{
-    QByteArrayList steps{"update-recorded lastUpdate.conf", "backup-retired libB.so"};
-    for (const QByteArray& name : {QByteArray("Zentrovia"), QByteArray("libA.so"), QByteArray("plugin"), QByteArray("readme")}) {
-        steps << "backup-copied " + name << "backup-written " + name << "copy-written " + name << "installed " + name
-              << "new-removed " + name;
-        if (name == "readme")
-            steps << "other-backup-removed " + name;
-        steps << "backup-committed " + name;
-    }
-    steps << "update-completed lastUpdate.conf";
-    return steps;
 }
 
 } // namespace
@@ -997,14 +980,7 @@ private slots:
     // nothing of the killed run is left in the Updater folder or beside the installed files.
     void nextRunsAfterAKilledReplacement_data()
     {
-        QTest::addColumn<int>("killAfter");
-        QTest::addColumn<QByteArray>("step");
-        QTest::addColumn<bool>("quillaneNext");
-        const QByteArrayList steps = versionFourSteps();
-        for (int i = 0; i < steps.size(); ++i) {
-            QTest::addRow("after %s, then the Updater", steps.at(i).constData()) << i + 1 << steps.at(i) << false;
-            QTest::addRow("after %s, then Quillane and the Updater", steps.at(i).constData()) << i + 1 << steps.at(i) << true;
-        }
+        addRowsOfAKillAfterEachStep();
     }
 
     void nextRunsAfterAKilledReplacement()

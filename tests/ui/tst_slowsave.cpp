@@ -116,7 +116,9 @@ class TestSlowSave : public MainWindowTest
         QVERIFY(answerQuestion(QStringLiteral("sureButton")));
         settle(300);
         QVERIFY(uploading());
-        QVERIFY(question().isEmpty());
+        // The question fades out however slowly a busy machine draws; one asked again would
+        // stay for the whole upload.
+        QVERIFY2(QTest::qWaitFor([this] { return question().isEmpty(); }, 3000), state());
         QVERIFY(configurationShown());
         QVERIFY(window()->isVisible());
     }

@@ -44,6 +44,9 @@ class TestLoginPage : public MainWindowTest
         QVERIFY(manager()->loginAgain());
         QTRY_VERIFY(isShown(QStringLiteral("inputDialog")));
         QTRY_VERIFY(!isShown(QStringLiteral("recUserOperate")));
+        // The menu's mask fades out over the login page and takes every click until it is
+        // gone: a busy machine may still show it after the wait above.
+        QTRY_VERIFY(!isShown(QStringLiteral("rectDlgMask")));
     }
 
     int loginRequests() const { return cloudMethods().count(QStringLiteral("login")); }

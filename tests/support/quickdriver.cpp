@@ -1,5 +1,7 @@
 #include "quickdriver.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,6 +35,34 @@ QObject* findInItems(QQuickItem* pItem, const QString& strName)
             return pFound;
     }
     return nullptr;
+}
+
+// The item a press at the scene point reaches first: the topmost shown, enabled item under
+// it that takes the left button, children above their parent and the higher z above.
+QQuickItem* pressTarget(QQuickItem* pItem, const QPointF& scenePos)
+{
+    if (!pItem->isVisible() || !pItem->isEnabled())
+        return nullptr;
+    const QPointF localPos = pItem->mapFromScene(scenePos);
+    if (pItem->clip() && !pItem->contains(localPos))
+        return nullptr;
+    QList<QQuickItem*> children = pItem->childItems();
+    std::stable_sort(children.begin(), children.end(), [](const QQuickItem* pA, const QQuickItem* pB) { return pA->z() < pB->z(); });
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        if (QQuickItem* pTarget = pressTarget(*it, scenePos))
+            return pTarget;
+    }
+    if ((pItem->acceptedMouseButtons() & Qt::LeftButton) && pItem->contains(localPos))
+        return pItem;
+    return nullptr;
+}
+
+qreal shownOpacity(const QQuickItem* pItem)
+{
+    qreal dOpacity = 1;
+    for (; pItem; pItem = pItem->parentItem())
+        dOpacity *= pItem->opacity();
+    return dOpacity;
 }
 
 QObject* findChildNamed(QObject* pParent, const QString& strName)
@@ -168,11 +198,29 @@ QPointF QuickDriver::restingPoint(const QQuickItem* pItem, qreal dRelX, qreal dR
     return scenePoint(item, dRelX, dRelY);
 }
 
+QPoint QuickDriver::clearPoint(const QQuickItem* pItem, const QPointF& point) const
+{
+    // A mask or a tooltip fading out over the item takes every press until it is gone, and
+    // on a busy machine its fade may take far longer than it says. Something see-through that
+    // stays on top of the item (a shown dialog's mask) gets the click after the bound, as it
+    // would a person's.
+    QElapsedTimer clock;
+    clock.start();
+    while (m_pWindow && clock.elapsed() < 3000) {
+        const QQuickItem* pTarget = pressTarget(m_pWindow->contentItem(), point);
+        if (!pTarget || pTarget == pItem || pItem->isAncestorOf(pTarget) || pTarget->isAncestorOf(pItem)
+            || shownOpacity(pTarget) >= 1)
+            break;
+        QTest::qWait(20);
+    }
+    return point.toPoint();
+}
+
 bool QuickDriver::click(QQuickItem* pItem, Qt::KeyboardModifiers modifiers)
 {
     if (!isShown(pItem))
         return false;
-    QTest::mouseClick(m_pWindow, Qt::LeftButton, modifiers, restingPoint(pItem).toPoint());
+    QTest::mouseClick(m_pWindow, Qt::LeftButton, modifiers, clearPoint(pItem, restingPoint(pItem)));
     return true;
 }
 
@@ -185,7 +233,7 @@ bool QuickDriver::clickAt(QQuickItem* pItem, qreal dRelX, qreal dRelY)
 {
     if (!isShown(pItem))
         return false;
-    QTest::mouseClick(m_pWindow, Qt::LeftButton, Qt::NoModifier, restingPoint(pItem, dRelX, dRelY).toPoint());
+    QTest::mouseClick(m_pWindow, Qt::LeftButton, Qt::NoModifier, clearPoint(pItem, restingPoint(pItem, dRelX, dRelY)));
     return true;
 }
 
@@ -193,7 +241,7 @@ bool QuickDriver::press(QQuickItem* pItem)
 {
     if (!isShown(pItem))
         return false;
-    QTest::mousePress(m_pWindow, Qt::LeftButton, Qt::NoModifier, restingPoint(pItem).toPoint());
+    QTest::mousePress(m_pWindow, Qt::LeftButton, Qt::NoModifier, clearPoint(pItem, restingPoint(pItem)));
     return true;
 }
 

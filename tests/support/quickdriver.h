@@ -80,6 +80,9 @@ public:
     QString screenshot(const QString& strName, const QQuickItem* pCrop = nullptr, int nMargin = 8);
 
 private:
+    // The point once nothing fading out lies over the item there (within a bound).
+    QPoint clearPoint(const QQuickItem* pItem, const QPointF& point) const;
+
     QPointer<QQuickWindow> m_pWindow;
 };
 

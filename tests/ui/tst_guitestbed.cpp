@@ -48,6 +48,28 @@ Window {
 }
 )";
 
+// A button under a cover that takes presses: see-through or not, still or fading out.
+const char kCoveredScene[] = R"(
+import QtQuick 2.15
+import QtQuick.Window 2.15
+Window {
+    width: 400; height: 300; visible: true; color: "white"
+    property int buttonClicks: 0
+    property int coverClicks: 0
+    property bool fading: false
+    Rectangle {
+        objectName: "button"; x: 20; y: 20; width: 80; height: 40; color: "#1e8be0"
+        MouseArea { anchors.fill: parent; onClicked: buttonClicks++ }
+    }
+    Rectangle {
+        objectName: "cover"; anchors.fill: parent; color: "black"; opacity: 0
+        visible: opacity > 0
+        MouseArea { anchors.fill: parent; onClicked: coverClicks++ }
+        NumberAnimation on opacity { running: fading; to: 0; duration: 1500 }
+    }
+}
+)";
+
 } // namespace
 
 // The GUI test bed itself, where the page tests use it: under Xvfb inside the private
@@ -130,6 +152,44 @@ private slots:
         // The mouse areas above have no accessible element: the walker says so.
         AccessibleWalker walker(pWindow.get());
         QCOMPARE(walker.problems().size(), 3);
+    }
+
+    // A click waits for a cover that is fading out, as a person waits for it to go; one that
+    // stays gets the click, at once when it hides the button.
+    void clickUnderCover_data()
+    {
+        QTest::addColumn<qreal>("opacity");
+        QTest::addColumn<bool>("fading");
+        QTest::addColumn<int>("buttonClicks");
+        QTest::addColumn<int>("coverClicks");
+        QTest::newRow("mask fading out") << 0.3 << true << 1 << 0;
+        QTest::newRow("see-through mask that stays") << 0.3 << false << 0 << 1;
+        QTest::newRow("opaque cover") << 1.0 << false << 0 << 1;
+    }
+
+    void clickUnderCover()
+    {
+        QFETCH(qreal, opacity);
+        QFETCH(bool, fading);
+        QFETCH(int, buttonClicks);
+        QFETCH(int, coverClicks);
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData(kCoveredScene, QUrl(QStringLiteral("qrc:/qml/CoveredScene.qml")));
+        std::unique_ptr<QQuickWindow> pWindow(qobject_cast<QQuickWindow*>(component.create()));
+        QVERIFY2(pWindow, qPrintable(component.errorString()));
+        QuickDriver driver(pWindow.get());
+        QVERIFY(driver.waitExposed());
+        QVERIFY(driver.setProperty(QStringLiteral("cover"), "opacity", opacity));
+        pWindow->setProperty("fading", fading);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(driver.click(QStringLiteral("button")));
+        QTRY_COMPARE(pWindow->property("buttonClicks").toInt() + pWindow->property("coverClicks").toInt(), 1);
+        QCOMPARE(pWindow->property("buttonClicks").toInt(), buttonClicks);
+        QCOMPARE(pWindow->property("coverClicks").toInt(), coverClicks);
+        if (opacity >= 1)
+            QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     }
 
     void expectedWarningsPass()

@@ -1,5 +1,7 @@
 #include "accessiblewalker.h"
 
+#include "quickdriver.h"
+
 #include <QMetaMethod>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -59,14 +61,6 @@ bool hasPressHandler(const QObject* pObject)
             return true;
     }
     return false;
-}
-
-qreal effectiveOpacity(const QQuickItem* pItem)
-{
-    qreal dOpacity = 1;
-    for (; pItem; pItem = pItem->parentItem())
-        dOpacity *= pItem->opacity();
-    return dOpacity;
 }
 
 QString roleName(QAccessible::Role role)
@@ -148,7 +142,7 @@ void AccessibleWalker::walk(QAccessibleInterface* pInterface, const QString& str
 
     if (QQuickItem* pItem = element.item()) {
         element.bShown = !element.state.invisible && pItem->isVisible() && pItem->window()
-                         && pItem->window()->isVisible() && effectiveOpacity(pItem) > 0;
+                         && pItem->window()->isVisible() && QuickDriver::effectiveOpacity(pItem) > 0;
     } else if (QWindow* pWindow = qobject_cast<QWindow*>(element.pObject.data())) {
         element.bShown = pWindow->isVisible();
     } else {
@@ -177,7 +171,7 @@ QStringList AccessibleWalker::problems() const
     QStringList list;
     for (const AccessibleElement& element : m_elements) {
         const QQuickItem* pItem = element.item();
-        if (pItem && !element.state.invisible && pItem->isVisible() && effectiveOpacity(pItem) <= 0)
+        if (pItem && !element.state.invisible && pItem->isVisible() && QuickDriver::effectiveOpacity(pItem) <= 0)
             list.append(QStringLiteral("transparent but not invisible: %1").arg(element.strPath));
         if (!element.bShown || !element.isPressable())
             continue;

@@ -1,7 +1,5 @@
 #include "quickdriver.h"
 
-#include <algorithm>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,6 +11,8 @@
 #include <QRegularExpression>
 #include <QWheelEvent>
 #include <QtTest>
+
+#include <algorithm>
 
 #ifndef ZENTRO_SCREENSHOT_DIR
 #error "ZENTRO_SCREENSHOT_DIR names the screenshots folder of the build"
@@ -55,14 +55,6 @@ QQuickItem* pressTarget(QQuickItem* pItem, const QPointF& scenePos)
     if ((pItem->acceptedMouseButtons() & Qt::LeftButton) && pItem->contains(localPos))
         return pItem;
     return nullptr;
-}
-
-qreal shownOpacity(const QQuickItem* pItem)
-{
-    qreal dOpacity = 1;
-    for (; pItem; pItem = pItem->parentItem())
-        dOpacity *= pItem->opacity();
-    return dOpacity;
 }
 
 QObject* findChildNamed(QObject* pParent, const QString& strName)
@@ -198,6 +190,14 @@ QPointF QuickDriver::restingPoint(const QQuickItem* pItem, qreal dRelX, qreal dR
     return scenePoint(item, dRelX, dRelY);
 }
 
+qreal QuickDriver::effectiveOpacity(const QQuickItem* pItem)
+{
+    qreal dOpacity = 1;
+    for (; pItem; pItem = pItem->parentItem())
+        dOpacity *= pItem->opacity();
+    return dOpacity;
+}
+
 QPoint QuickDriver::clearPoint(const QQuickItem* pItem, const QPointF& point) const
 {
     // A mask or a tooltip fading out over the item takes every press until it is gone, and
@@ -209,7 +209,7 @@ QPoint QuickDriver::clearPoint(const QQuickItem* pItem, const QPointF& point) co
     while (m_pWindow && clock.elapsed() < 3000) {
         const QQuickItem* pTarget = pressTarget(m_pWindow->contentItem(), point);
         if (!pTarget || pTarget == pItem || pItem->isAncestorOf(pTarget) || pTarget->isAncestorOf(pItem)
-            || shownOpacity(pTarget) >= 1)
+            || effectiveOpacity(pTarget) >= 1)
             break;
         QTest::qWait(20);
     }

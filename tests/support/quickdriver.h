@@ -50,6 +50,8 @@ public:
     QVariant property(const QString& strPath, const char* pName) const;
     bool setProperty(const QString& strPath, const char* pName, const QVariant& value) const;
 
+    // The item's opacity as drawn: its own times that of everything holding it.
+    static qreal effectiveOpacity(const QQuickItem* pItem);
     // True when the item is visible, not transparent and its centre lies inside the window.
     bool isShown(const QQuickItem* pItem) const;
     // The point in window coordinates at relative position (0..1, 0..1) of the item.

@@ -206,7 +206,7 @@ QPoint QuickDriver::clearPoint(const QQuickItem* pItem, const QPointF& point) co
     // would a person's.
     QElapsedTimer clock;
     clock.start();
-    while (m_pWindow && clock.elapsed() < 3000) {
+    while (m_pWindow && clock.elapsed() < 5000) {
         const QQuickItem* pTarget = pressTarget(m_pWindow->contentItem(), point);
         if (!pTarget || pTarget == pItem || pItem->isAncestorOf(pTarget) || pTarget->isAncestorOf(pItem)
             || effectiveOpacity(pTarget) >= 1)

@@ -158,10 +158,6 @@ int MainWindowTest::D(int nSize) const
 
 bool MainWindowTest::loginThroughPage(const QString& strUser, const QString& strPassword, const QString& strAccount)
 {
-    // The login page comes at once after a log-out, under the user menu's mask that fades
-    // out and takes every click until it is gone.
-    if (!QTest::qWaitFor([this] { return !isShown(QStringLiteral("rectDlgMask")); }, 5000))
-        return false;
     const std::pair<const char*, QString> fields[] = {
         {"userInput", strUser}, {"passwordInput", strPassword}, {"accountInput", strAccount}};
     for (const auto& field : fields) {

@@ -116,9 +116,7 @@ int runLogins(CModuleManager* pManager, const QStringList& logins, bool bCheck)
             if (!driver.click(QStringLiteral("recUserOperate/logout")))
                 return 11;
         }
-        // After a log-out the user menu's mask fades out over the login page and takes every
-        // click until it is gone.
-        if (!QTest::qWaitFor([&] { return shown("inputDialog/loginButton") && !shown("rectDlgMask"); }, 5000))
+        if (!QTest::qWaitFor([&] { return shown("inputDialog/loginButton"); }, 5000))
             return 12;
         driver.settle(300);
         const bool bRemember = strLogin.endsWith(QLatin1Char('+'));

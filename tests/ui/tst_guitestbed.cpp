@@ -70,6 +70,17 @@ Window {
 }
 )";
 
+// The scene's window; null, with the reason in *pError, when it cannot be made.
+std::unique_ptr<QQuickWindow> makeWindow(QQmlEngine* pEngine, const char* pszScene, QString* pError)
+{
+    QQmlComponent component(pEngine);
+    component.setData(pszScene, QUrl(QStringLiteral("qrc:/qml/TestBedScene.qml")));
+    std::unique_ptr<QQuickWindow> pWindow(qobject_cast<QQuickWindow*>(component.create()));
+    if (!pWindow)
+        *pError = component.errorString();
+    return pWindow;
+}
+
 } // namespace
 
 // The GUI test bed itself, where the page tests use it: under Xvfb inside the private
@@ -102,10 +113,9 @@ private slots:
     void driverFindsClicksTypesAndShoots()
     {
         QQmlEngine engine;
-        QQmlComponent component(&engine);
-        component.setData(kScene, QUrl(QStringLiteral("qrc:/qml/TestBedScene.qml")));
-        std::unique_ptr<QQuickWindow> pWindow(qobject_cast<QQuickWindow*>(component.create()));
-        QVERIFY2(pWindow, qPrintable(component.errorString()));
+        QString strError;
+        const std::unique_ptr<QQuickWindow> pWindow = makeWindow(&engine, kScene, &strError);
+        QVERIFY2(pWindow, qPrintable(strError));
         QuickDriver driver(pWindow.get());
         QVERIFY(driver.waitExposed());
 
@@ -174,10 +184,9 @@ private slots:
         QFETCH(int, buttonClicks);
         QFETCH(int, coverClicks);
         QQmlEngine engine;
-        QQmlComponent component(&engine);
-        component.setData(kCoveredScene, QUrl(QStringLiteral("qrc:/qml/CoveredScene.qml")));
-        std::unique_ptr<QQuickWindow> pWindow(qobject_cast<QQuickWindow*>(component.create()));
-        QVERIFY2(pWindow, qPrintable(component.errorString()));
+        QString strError;
+        const std::unique_ptr<QQuickWindow> pWindow = makeWindow(&engine, kCoveredScene, &strError);
+        QVERIFY2(pWindow, qPrintable(strError));
         QuickDriver driver(pWindow.get());
         QVERIFY(driver.waitExposed());
         QVERIFY(driver.setProperty(QStringLiteral("cover"), "opacity", opacity));

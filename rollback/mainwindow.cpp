@@ -12,6 +12,7 @@ MainWindow::MainWindow(int& argc, char** argv, const QString& strAppDir, FileRep
     , m_strAppDir(strAppDir.isEmpty() ? applicationDirPath() : strAppDir)
 {
     m_strParentDir = m_strAppDir.left(m_strAppDir.lastIndexOf(QLatin1Char('/')));
+    m_log.shareLogOf(m_strAppDir);
     m_retryTimer.setInterval(kRetryMs);
     connect(&m_retryTimer, &QTimer::timeout, this, &MainWindow::retryInstallation);
 }
@@ -52,12 +53,13 @@ void MainWindow::startFallback()
     // copies of the installation's files go with the rollback, under the installation's lock.)
     const QString strUpdater = m_strAppDir + QLatin1Char('/') + QLatin1String(FileReplacer::kUpdaterImage);
     if (CProcessList::findByExecutable(strUpdater).isEmpty()) {
-        const QStringList removed = CLeftovers::removeUpdaterFiles(m_strAppDir);
-        if (!removed.isEmpty())
-            qDebug().noquote() << "removed what an ended Updater left:" << removed.join(QStringLiteral(", "));
+        m_log.appendRemoved(QStringLiteral("Quillane removed what an ended Updater left: "), CLeftovers::removeUpdaterFiles(m_strAppDir));
     }
     QStringList failed;
     m_pFileReplacer->rollbackOldFiles(m_strAppDir, &failed);
+    m_log.appendRemoved(QStringLiteral("Quillane's rollback removed: "), m_pFileReplacer->takeRemoved(m_strAppDir));
+    // No writer thread runs in the tool: the entries are written here, before it quits.
+    m_log.stop();
     if (failed != m_failedFiles) {
         m_failedFiles = failed;
         emit failedFilesChanged();

@@ -1,6 +1,7 @@
 #ifndef ROLLBACK_MAINWINDOW_H
 #define ROLLBACK_MAINWINDOW_H
 
+#include "cbackupfiles.h"
 #include "cinstallationlock.h"
 
 #include <QGuiApplication>
@@ -10,7 +11,8 @@
 class FileReplacer;
 
 // Quillane's application object: puts the "-old" files that the last update left beside it
-// back into the installation folder, when the operator confirms in its dialog.
+// back into the installation folder, when the operator confirms in its dialog. The files it
+// removes on the way are named in the Updater's log, "Updatalog.txt" beside it.
 class MainWindow : public QGuiApplication
 {
     Q_OBJECT
@@ -57,6 +59,7 @@ private:
     QStringList m_failedFiles;
     CInstallationLock m_installation;
     QTimer m_retryTimer;
+    CBackupFiles m_log; // the Updater's log, which the tool's removals are added to
 };
 
 #endif

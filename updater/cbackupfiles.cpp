@@ -1,11 +1,12 @@
 #include "cbackupfiles.h"
 
+#include "crecordfile.h"
 #include "logscrubber.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QTextCodec>
 
 #include <algorithm>
@@ -51,9 +52,14 @@ CBackupFiles::~CBackupFiles()
 
 void CBackupFiles::setLogPath(const QString& dir)
 {
+    shareLogOf(dir);
+    trimLog(m_strLogPath);
+}
+
+void CBackupFiles::shareLogOf(const QString& dir)
+{
     m_strLogPath = dir + QStringLiteral("/Updatalog.txt");
     useUtf8Locale();
-    trimLog(m_strLogPath);
 }
 
 void CBackupFiles::appendLog(qint64 time, const QString& text)
@@ -61,6 +67,12 @@ void CBackupFiles::appendLog(qint64 time, const QString& text)
     const QString strClean = LogScrubber::scrubUrls(text);
     QMutexLocker lock(&m_mutex);
     m_vecPending.push_back({time, strClean});
+}
+
+void CBackupFiles::appendRemoved(const QString& strWhat, const QStringList& removed)
+{
+    if (!removed.isEmpty())
+        appendLog(QDateTime::currentSecsSinceEpoch(), strWhat + removed.join(QStringLiteral(", ")));
 }
 
 bool CBackupFiles::stop(int nWaitMs)
@@ -130,12 +142,9 @@ bool CBackupFiles::trimLog(const QString& strPath)
     if (nHeader < 0 || nCut + nHeader <= 0)
         return false;
 
-    QSaveFile out(strPath);
-    // Unbuffered, so that a full disk fails the trim and the whole log stays.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    const qint64 nKept = data.size() - nHeader;
-    return out.write(data.constData() + nHeader, nKept) == nKept && out.commit();
+    // The new content replaces the old only when written completely (a full disk keeps the
+    // whole log).
+    return CRecordFile::writeWhole(QFileInfo(strPath).absolutePath(), strPath, data.mid(int(nHeader)));
 }
 
 void CBackupFiles::run()

@@ -3,6 +3,7 @@
 
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <QWaitCondition>
 
@@ -17,7 +18,7 @@ struct LogEntry
 };
 
 // Writes the Updater's log "Updatalog.txt" on a thread of its own, so that no file access
-// happens in the event handlers. Entries are queued from any thread; each one is written as
+// happens in the event handlers. Quillane adds its entries to the same log. Entries are queued from any thread; each one is written as
 // a header line with its local time followed by its text. A write that fails is reported on
 // the debug output together with the entries it lost.
 class CBackupFiles : public QThread
@@ -35,11 +36,17 @@ public:
 
     // Sets the log to dir + "/Updatalog.txt" and trims it. Call before start().
     void setLogPath(const QString& dir);
+    // Sets the log as setLogPath does, without trimming it: for Quillane, which adds its
+    // entries to the log that the Updater keeps (and trims at each of its starts).
+    void shareLogOf(const QString& dir);
     QString logPath() const { return m_strLogPath; }
 
     // Queues one entry; returns at once. Addresses in the text lose their user-info and
     // password or token values.
     void appendLog(qint64 time, const QString& text);
+    // Queues, at the current time, an entry of strWhat followed by the names of the files a
+    // run removed; nothing when it removed none.
+    void appendRemoved(const QString& strWhat, const QStringList& removed);
 
     // Ends the writer once it has written what is queued, waiting at most nWaitMs for it: a
     // file system that hangs must not keep the process (and its instance lock) alive. True

@@ -2,23 +2,24 @@
 
 #include "cfailedoffer.h"
 #include "cinstallationlock.h"
+#include "ctemporaryname.h"
 #include "filereplacer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <cerrno>
 #include <unistd.h>
 
 namespace {
 
-const QRegularExpression& rewriteTemporary()
+// The Updater's own files, which it rewrites under a temporary name.
+bool isRewriteOfTheUpdater(const QString& strName)
 {
-    static const QRegularExpression s_pattern(
-        QStringLiteral("^(Update\\.conf|unpackFailed\\.conf|Updatalog\\.txt)\\.[A-Za-z0-9]{6}$"));
-    return s_pattern;
+    const QString strOf = CTemporaryName::rewriteOf(strName);
+    return strOf == QLatin1String("Update.conf") || strOf == QLatin1String("unpackFailed.conf")
+        || strOf == QLatin1String("Updatalog.txt");
 }
 
 } // namespace
@@ -30,7 +31,7 @@ bool CLeftovers::isLeftover(const QString& dir, const QString& strName)
 
 bool CLeftovers::isLeftover(const QString& strName, const QStringList& named)
 {
-    if (strName == QLatin1String("update.zip") || rewriteTemporary().match(strName).hasMatch())
+    if (strName == QLatin1String("update.zip") || isRewriteOfTheUpdater(strName))
         return true;
     return strName.endsWith(QLatin1String(FileReplacer::kNewSuffix)) && named.contains(strName);
 }

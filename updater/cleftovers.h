@@ -6,21 +6,21 @@
 
 // What a killed Updater or Quillane run leaves in the Updater folder and beside the installed
 // files, removed by the next run of either before it does anything else. Only names that the
-// programs themselves make, and only plain files (never a link, never a folder).
+// programs themselves make, and only plain files (never a link, never a folder); a file of any
+// other name, hidden or not, stays as it is.
 //
 // The Updater's own leftovers, which only an Updater makes:
 // - "update.zip", the archive of a run that died before its unpacking ended;
 // - "X-new" files that an unpacking had named when its run ended before it could name the
 //   rest (unpackFailed.conf lists them): a part of a set is never swapped in;
-// - "Update.conf.XXXXXX", "unpackFailed.conf.XXXXXX" and "Updatalog.txt.XXXXXX", the
-//   Updater's own files cut short while being rewritten where the file system cannot hold
-//   them unnamed.
+// - the rewrites of "Update.conf", "unpackFailed.conf" and "Updatalog.txt" cut short
+//   ("Update.conf.zentrovia-temp.XXXXXX", ..., see CTemporaryName).
 // The temporary files of the installation's files, which both programs make while holding the
 // installation's lock (FileReplacer::removeTemporaries): hidden copies of waiting files
-// (".X-new.XXXXXX"), hidden copies ".X.XXXXXX" of the files of the update being replaced or
-// rolled back, and "lastUpdate.conf.XXXXXX".
-// XXXXXX is the six letters or digits of a temporary file's name. Files whose replacement
-// was cut short between two of its steps are not leftovers: the replacement finishes them.
+// (".X-new.zentrovia-temp.XXXXXX"), hidden copies ".X.zentrovia-temp.XXXXXX" of the files of
+// the update being replaced or rolled back, and the rewrite of "lastUpdate.conf".
+// Files whose replacement was cut short between two of its steps are not leftovers: the
+// replacement finishes them.
 class CLeftovers
 {
 public:

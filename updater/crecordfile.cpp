@@ -1,10 +1,14 @@
 #include "crecordfile.h"
 
+#include "ctemporaryname.h"
+
 #include <QFile>
 #include <QJsonDocument>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
+#include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 QJsonObject CRecordFile::read(const QString& strPath, qint64 nMaxSize)
@@ -17,13 +21,26 @@ QJsonObject CRecordFile::read(const QString& strPath, qint64 nMaxSize)
 
 bool CRecordFile::write(const QString& dir, const QString& strPath, const QJsonObject& obj)
 {
-    QSaveFile file(strPath);
-    // Unbuffered, so that a full disk fails the write instead of leaving a cut record.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    return writeWhole(dir, strPath, QJsonDocument(obj).toJson(QJsonDocument::Indented));
+}
+
+bool CRecordFile::writeWhole(const QString& dir, const QString& strPath, const QByteArray& data)
+{
+    // The temporary file carries the programs' own marker, so that the next run removes it
+    // when this one is killed before the rename, and nothing a user named.
+    QTemporaryFile file(CTemporaryName::rewriteTemplate(strPath));
+    if (!file.open())
         return false;
-    const QByteArray text = QJsonDocument(obj).toJson(QJsonDocument::Indented);
-    if (file.write(text) != text.size() || !file.commit())
+    struct stat st;
+    const mode_t nMode = ::stat(QFile::encodeName(strPath).constData(), &st) == 0 ? st.st_mode & 07777 : 0644;
+    // A write that fails in the final flush (a full disk) must not put a cut file in place of
+    // the whole one.
+    if (file.write(data) != data.size() || !file.flush() || ::fchmod(file.handle(), nMode) != 0
+        || ::fsync(file.handle()) != 0)
         return false;
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(strPath).constData()) != 0)
+        return false;
+    file.setAutoRemove(false);
     syncFolder(dir);
     return true;
 }

@@ -2,11 +2,11 @@
 
 #include "clastupdate.h"
 #include "crecordfile.h"
+#include "ctemporaryname.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -71,7 +71,7 @@ QString copyToTemporary(const QString& source, const QString& folder, const QStr
     QFile in(source);
     if (!source.isEmpty() && !in.open(QIODevice::ReadOnly))
         return QString();
-    QTemporaryFile out(folder + QStringLiteral("/.") + strBase + QStringLiteral(".XXXXXX"));
+    QTemporaryFile out(CTemporaryName::copyTemplate(folder, strBase));
     if (!out.open())
         return QString();
     QByteArray block;
@@ -140,23 +140,6 @@ void listWithSuffix(const QString& dir, const char* pszSuffix, QStringList& out)
 QString stem(const QString& strName, const char* pszSuffix)
 {
     return strName.left(strName.lastIndexOf(QLatin1String(pszSuffix)));
-}
-
-// The name of a copy beside X until it is renamed (copyToTemporary): "." X "." and the six
-// letters or digits of a temporary file; captures X.
-const QRegularExpression& copyName()
-{
-    static const QRegularExpression s_pattern(QStringLiteral("^\\.(.+)\\.[A-Za-z0-9]{6}$"));
-    return s_pattern;
-}
-
-// The name under which the record of the last update is rewritten before it takes its own,
-// where the file system cannot hold the new record unnamed.
-const QRegularExpression& recordRewriteName()
-{
-    static const QRegularExpression s_pattern(QStringLiteral("^") + QRegularExpression::escape(QLatin1String(CLastUpdate::kFileName))
-                                              + QStringLiteral("\\.[A-Za-z0-9]{6}$"));
-    return s_pattern;
 }
 
 // A plain file (not a link, not a folder) at path.
@@ -277,10 +260,22 @@ void FileReplacer::stepDone(Step, const QString&)
 {
 }
 
+QStringList FileReplacer::takeRemoved(const QString& dir)
+{
+    QStringList names;
+    const QString prefix = dir + QLatin1Char('/');
+    for (const QString& path : qAsConst(m_removed))
+        names << (path.startsWith(prefix) ? path.mid(prefix.size()) : QStringLiteral("../") + nameOf(path));
+    m_removed.clear();
+    return names;
+}
+
 bool FileReplacer::removeStep(const QString& path, const QString& folder, Step step, const QString& strName)
 {
     if (!removeFile(path))
         return false;
+    if (step == Step::TemporaryRemoved || step == Step::AddedRemoved)
+        m_removed << path;
     CRecordFile::syncFolder(folder);
     stepDone(step, strName);
     return true;
@@ -330,6 +325,7 @@ bool FileReplacer::undoReplacement(const QString& dir, const QString& parent, co
     if (bAdded) {
         if (!removeFile(strInstalled))
             return false;
+        m_removed << strInstalled;
         removeFile(strPending);
     } else if (!renameOver(strPending, strInstalled)) {
         // Another file system: a copy, then the pending backup goes.
@@ -623,17 +619,18 @@ QList<FileReplacer::Temporary> FileReplacer::findCopies(const QString& folder, c
     const QStringList hidden = QDir(folder).entryList({QStringLiteral(".*")},
                                                       QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name);
     for (const QString& strFile : hidden) {
-        const QRegularExpressionMatch match = copyName().match(strFile);
-        if (match.hasMatch() && names.contains(match.captured(1)))
-            copies.append({folder, strFile, match.captured(1)});
+        const QString strBase = CTemporaryName::copyOf(strFile);
+        if (!strBase.isEmpty() && names.contains(strBase))
+            copies.append({folder, strFile, strBase});
     }
     return copies;
 }
 
 QList<FileReplacer::Temporary> FileReplacer::findTemporaries(const QString& dir)
 {
-    // A copy ".X.XXXXXX" is provably one of ours only for a file X of an update whose
-    // replacement or rollback is under way or was cut short: the record names X before any
+    // Only a name with the programs' marker can be a copy of ours (a user's ".X.backup" beside
+    // X never is), and it is provably one for a file X of an update whose replacement or
+    // rollback is under way or was cut short: the record names X before any
     // copy of it is made, and keeps naming it until the copies are gone (a replacement or a
     // rollback that has ended left none). In the Updater folder a backup copy is made only
     // beside a waiting X-new, so that ties it as well.
@@ -650,14 +647,13 @@ QList<FileReplacer::Temporary> FileReplacer::findTemporaries(const QString& dir)
     const QLatin1String newSuffix(kNewSuffix);
     const QStringList files = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name);
     for (const QString& strFile : files) {
-        if (recordRewriteName().match(strFile).hasMatch()) {
+        if (CTemporaryName::rewriteOf(strFile) == QLatin1String(CLastUpdate::kFileName)) {
             found.append({dir, strFile, QLatin1String(CLastUpdate::kFileName)});
             continue;
         }
-        const QRegularExpressionMatch match = copyName().match(strFile);
-        if (!match.hasMatch())
+        const QString strBase = CTemporaryName::copyOf(strFile);
+        if (strBase.isEmpty())
             continue;
-        const QString strBase = match.captured(1);
         if (strBase.endsWith(newSuffix) && strBase.size() > newSuffix.size()) {
             // A waiting file's copy before its "-new" name: of an unpacking, or of a
             // replacement being undone.

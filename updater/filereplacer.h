@@ -126,17 +126,24 @@ public:
     bool finishCutShort(const QString& dir);
     // Removes the temporary files that a killed replacement or rollback (of the Updater or of
     // Quillane) left in dir, the Updater folder, and beside the files of the installation
-    // folder: the record's rewrite "lastUpdate.conf.XXXXXX"; hidden copies of waiting files
-    // ".X-new.XXXXXX"; hidden copies ".X.XXXXXX" in dir of a file X that waits as X-new or that
-    // the record of an unfinished replacement or rollback names (the Updater's own executable
-    // excepted: the main program copies it under such a name), and beside X in the
-    // installation folder for the files that record names. Only plain files, never a link or
-    // a folder. To be called only while holding the installation's lock, so that no run of
+    // folder, named as CTemporaryName names them: the record's rewrite; hidden copies of
+    // waiting files ".X-new.zentrovia-temp.XXXXXX"; hidden copies ".X.zentrovia-temp.XXXXXX"
+    // in dir of a file X that waits as X-new or that the record of an unfinished replacement
+    // or rollback names (the Updater's own executable excepted: the main program copies it
+    // under such a name), and beside X in the installation folder for the files that record
+    // names. Only plain files, never a link or a folder; a name without the marker, such as a
+    // user's ".X.backup", is never one of them. To be called only while holding the installation's lock, so that no run of
     // either program is making them. Returns the names removed (with "../" for those of the
     // installation folder).
     QStringList removeTemporaries(const QString& dir);
     // Whether removeTemporaries would find anything to remove.
     static bool hasTemporaries(const QString& dir);
+    // The files removed since the last call that were not the programs' own records or
+    // backups: the temporary files a killed run left, and the files of the installation
+    // folder that a rollback or an undone replacement removed because the update had added
+    // them. Names as removeTemporaries gives them, relative to dir (the Updater folder), for
+    // the log.
+    QStringList takeRemoved(const QString& dir);
 
 protected:
     // Called after each step of a replacement or a rollback that changed a file.
@@ -174,11 +181,13 @@ private:
         QString strBase;
     };
     static QList<Temporary> findTemporaries(const QString& dir);
-    // The copies ".X.XXXXXX" of folder for the files X of names.
+    // The copies ".X.zentrovia-temp.XXXXXX" of folder for the files X of names.
     static QList<Temporary> findCopies(const QString& folder, const QStringList& names);
     // Removes the copies that a killed run left in folder for the files of names; returns
     // the names of the copies removed.
     QStringList removeCopies(const QString& folder, const QStringList& names);
+
+    QStringList m_removed; // the paths of the files for takeRemoved
 };
 
 #endif

@@ -72,9 +72,7 @@ MainWindow::MainWindow(int& argc, char** argv, int nWatchdogMs, int nStallMs)
     // A run killed while it downloaded, unpacked or replaced, or a Quillane killed while it
     // rolled back, left files that nothing else would ever remove (an archive, hidden copies
     // as large as the entries).
-    const QStringList leftovers = CLeftovers::removeIn(m_strAppDir);
-    if (!leftovers.isEmpty())
-        m_log.appendLog(now(), QStringLiteral("removed what an ended run left: ") + leftovers.join(QStringLiteral(", ")));
+    m_log.appendRemoved(QStringLiteral("removed what an ended run left: "), CLeftovers::removeIn(m_strAppDir));
     finishCutShort();
 
     loadConfigAndCheck();
@@ -491,6 +489,7 @@ void MainWindow::finishCutShort()
         return;
     if (m_pFileReplacer->finishCutShort(m_strAppDir))
         m_log.appendLog(now(), QStringLiteral("completed the replacement that an ended run cut short"));
+    m_log.appendRemoved(QStringLiteral("removed while completing it: "), m_pFileReplacer->takeRemoved(m_strAppDir));
     m_installation.unlock();
 }
 
@@ -536,6 +535,7 @@ void MainWindow::scheduleReplace()
         QStringList failed;
         m_pFileReplacer->replaceNewFiles(m_strAppDir, &failed);
         m_installation.unlock();
+        m_log.appendRemoved(QStringLiteral("the replacement removed: "), m_pFileReplacer->takeRemoved(m_strAppDir));
         if (!failed.isEmpty()) {
             const QString strWhy = QStringLiteral("not replaced, still waiting: ") + failed.join(QStringLiteral(", "));
             m_log.appendLog(now(), strWhy);

@@ -1,10 +1,11 @@
 #include "updateconfig.h"
 
+#include "crecordfile.h"
+
 #include <QDate>
 #include <QDebug>
 #include <QFile>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QSettings>
 
 
@@ -85,15 +86,7 @@ QJsonObject readUpdateConf(const QString& dir)
 
 bool writeUpdateConf(const QString& dir, const QJsonObject& obj)
 {
-    QSaveFile file(dir + QStringLiteral("/Update.conf"));
-    // Unbuffered: QSaveFile's commit does not see a write that fails in its final flush (a
-    // full disk), and would put a cut file in place of the whole one.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        qDebug() << "write error!";
-        return false;
-    }
-    const QByteArray text = QJsonDocument(obj).toJson(QJsonDocument::Indented);
-    if (file.write(text) != text.size() || !file.commit()) {
+    if (!CRecordFile::writeWhole(dir, dir + QStringLiteral("/Update.conf"), QJsonDocument(obj).toJson(QJsonDocument::Indented))) {
         qDebug() << "write error!";
         return false;
     }

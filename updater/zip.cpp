@@ -1,6 +1,7 @@
 #include "zip.h"
 
 #include "crecordfile.h"
+#include "ctemporaryname.h"
 #include "zipresponse.h"
 
 #include <QDir>
@@ -251,8 +252,7 @@ private:
             return QString();
         }
         const int nSlash = job.strTarget.lastIndexOf(QLatin1Char('/'));
-        QTemporaryFile file(job.strTarget.left(nSlash) + QStringLiteral("/.")
-                            + job.strTarget.mid(nSlash + 1) + QStringLiteral(".XXXXXX"));
+        QTemporaryFile file(CTemporaryName::copyTemplate(job.strTarget.left(nSlash), job.strTarget.mid(nSlash + 1)));
         if (!file.open()) {
             *pError = QStringLiteral("cannot write ") + job.strTarget;
             return QString();
@@ -387,7 +387,7 @@ bool Zip::isSafeEntryName(const QByteArray& name, bool bFolder)
         if (element.isEmpty() || element == "." || element == "..")
             return false;
     }
-    // A hidden name is the extraction's own temporary file ("." + target + ".XXXXXX").
+    // A hidden name is the extraction's own temporary file (CTemporaryName).
     return !name.startsWith('.');
 }
 

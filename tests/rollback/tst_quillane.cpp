@@ -240,7 +240,9 @@ private slots:
         QVERIFY(!m_pWindow->isVisible());
         QCOMPARE(TestFiles::read(install("Zentrovia")), QByteArray("version 3"));
         QVERIFY(!QFile::exists(install("plugin")));
-        QCOMPARE(listing(m_strRoot + "/Updater"), (QStringList{"Zentrovia-new", "installation.lock"}));
+        QCOMPARE(listing(m_strRoot + "/Updater"), (QStringList{"Updatalog.txt", "Zentrovia-new", "installation.lock"}));
+        // The file it removed is named in the Updater's log.
+        QVERIFY(TestFiles::read(updater("Updatalog.txt")).endsWith("Quillane's rollback removed: ../plugin"));
 
         // Run again: nothing is left to roll back, and it ends at once.
         load();

@@ -163,7 +163,9 @@ private slots:
         QCOMPARE(done.first, 0);
         for (const Waiting& file : kFiles)
             QCOMPARE(TestFiles::read(install(file.name)), file.installed.isNull() ? QByteArray("<missing>") : file.installed);
-        QCOMPARE(snapshot().keys(), QStringList{install("Zentrovia")});
+        // The Updater's log names the file that the update added and the rollback removed.
+        QCOMPARE(snapshot().keys(), (QStringList{updater("Updatalog.txt"), install("Zentrovia")}));
+        QVERIFY(TestFiles::read(updater("Updatalog.txt")).endsWith("Quillane's rollback removed: ../plugin"));
     }
 };
 

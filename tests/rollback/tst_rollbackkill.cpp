@@ -123,11 +123,12 @@ class TestRollbackKill : public QObject
         return run;
     }
 
-    // The files of a folder, hidden ones included, without the programs' lock files.
+    // The files of a folder, hidden ones included, without the programs' lock files and the
+    // Updater's log (which names what Quillane removed).
     static QStringList listing(const QString& strDir)
     {
         QStringList names = QDir(strDir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-        return names.filter(QRegularExpression("^(?!.*\\.lock$)"));
+        return names.filter(QRegularExpression("^(?!.*\\.lock$)(?!Updatalog\\.txt$)"));
     }
 
     // Runs the Updater's replacement of the waiting files (swapstepper, as the Updater runs
@@ -307,29 +308,36 @@ private slots:
     }
 
     // What a killed run of the Updater or of Quillane left in the Updater folder and beside the
-    // installed files goes with the next rollback, and nothing else does. The Updater's own
-    // files stay while an Updater runs: it may be writing them.
+    // installed files goes with the next rollback, and nothing else does: a file of another
+    // name, a user's copy ".X.backup" say, stays. The Updater's own files stay while an
+    // Updater runs: it may be writing them.
     void leftoversOfAKilledRun_data()
     {
         QTest::addColumn<QString>("path"); // relative to the installation folder
         QTest::addColumn<bool>("updaterRuns");
         QTest::addColumn<bool>("removed");
-        const QStringList ours{"Updater/lastUpdate.conf.QwErTy", "Updater/.libnext.so-new.QwErTy",
-                               "Updater/.libnext.so.QwErTy", "Updater/.readme.QwErTy", "Updater/.plugin.QwErTy",
-                               ".readme.QwErTy"};
+        const QStringList ours{"Updater/lastUpdate.conf.zentrovia-temp.QwErTy", "Updater/.libnext.so-new.zentrovia-temp.QwErTy",
+                               "Updater/.libnext.so.zentrovia-temp.QwErTy", "Updater/.readme.zentrovia-temp.QwErTy",
+                               "Updater/.plugin.zentrovia-temp.QwErTy", ".readme.zentrovia-temp.QwErTy"};
         for (const QString& strPath : ours) {
             QTest::addRow("%s", qPrintable(strPath)) << strPath << false << true;
             QTest::addRow("%s, an Updater running", qPrintable(strPath)) << strPath << true << true;
         }
-        const QStringList updaters{"Updater/Update.conf.QwErTy", "Updater/unpackFailed.conf.QwErTy",
-                                   "Updater/Updatalog.txt.QwErTy", "Updater/update.zip"};
+        const QStringList updaters{"Updater/Update.conf.zentrovia-temp.QwErTy", "Updater/unpackFailed.conf.zentrovia-temp.QwErTy",
+                                   "Updater/Updatalog.txt.zentrovia-temp.QwErTy", "Updater/update.zip"};
         for (const QString& strPath : updaters) {
             QTest::addRow("%s", qPrintable(strPath)) << strPath << false << true;
             QTest::addRow("%s, an Updater running", qPrintable(strPath)) << strPath << true << false;
         }
-        const QStringList others{"Updater/.Updater.QwErTy", "Updater/.notes.QwErTy", ".notes.QwErTy", ".readme",
-                                 "Updater/.config", "Updater/lastUpdate.conf.old", "Updater/update.zip.part",
-                                 "Updater/Update.conf.Qw-rTy"};
+        // Names without the programs' marker: a user's copies, or what an earlier Updater left
+        // (which nothing tells from them).
+        const QStringList others{"Updater/.Updater.zentrovia-temp.QwErTy", "Updater/.notes.zentrovia-temp.QwErTy",
+                                 ".notes.zentrovia-temp.QwErTy", ".readme", "Updater/.config", "Updater/lastUpdate.conf.old",
+                                 "Updater/update.zip.part", "Updater/Update.conf.zentrovia-temp.Qw-rTy",
+                                 "Updater/lastUpdate.conf.QwErTy", "Updater/.libnext.so-new.QwErTy", "Updater/.libnext.so.QwErTy",
+                                 "Updater/.readme.QwErTy", "Updater/.plugin.QwErTy", ".readme.QwErTy", ".readme.backup",
+                                 ".plugin.240105", "Updater/Update.conf.QwErTy", "Updater/unpackFailed.conf.backup",
+                                 "Updater/Updatalog.txt.240105"};
         for (const QString& strPath : others)
             QTest::addRow("%s", qPrintable(strPath)) << strPath << false << false;
     }
@@ -360,6 +368,9 @@ private slots:
         }
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(QFile::exists(install(path)), !removed);
+        // What goes is named in the Updater's log, as the Updater names it.
+        const QString strLogged = path.startsWith("Updater/") ? path.mid(8) : "../" + path;
+        QCOMPARE(TestFiles::read(updater("Updatalog.txt")).contains(strLogged.toUtf8()), removed);
         if (!removed) {
             QCOMPARE(TestFiles::read(install(path)), QByteArray("left"));
             QVERIFY(QFile::remove(install(path)));

@@ -154,9 +154,12 @@ class TestSwapKill : public QObject
         return QDir(m_pRoot->path()).entryList({".*"}, QDir::Files | QDir::Hidden, QDir::Name);
     }
 
+    // The Updater folder's files, the Updater's log (which names what Quillane removed) aside.
     QStringList updaterListing() const
     {
-        return QDir(updater()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        QStringList names = QDir(updater()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        names.removeAll("Updatalog.txt");
+        return names;
     }
 
     QStringList contentsHolding(const QByteArray& content, const QStringList& paths) const

@@ -250,8 +250,9 @@ private slots:
         // What killed runs of other kinds leave: a replacement's backup copy beside its
         // waiting file, and files that are not the Updater's to remove.
         QVERIFY(TestFiles::write(updaterFile("Vostrel-new"), "waiting"));
-        QVERIFY(TestFiles::write(updaterFile(".Vostrel.QxWzRt"), "half a backup"));
+        QVERIFY(TestFiles::write(updaterFile(".Vostrel.zentrovia-temp.QxWzRt"), "half a backup"));
         QVERIFY(TestFiles::write(updaterFile(".Zentrovia.AbCdEf"), "not ours"));
+        QVERIFY(TestFiles::write(updaterFile(".Vostrel.backup"), "not ours"));
         QVERIFY(TestFiles::write(updaterFile("update.zip.txt"), "not ours"));
 
         // The same offer again: nothing is downloaded, nothing unpacked, the leftovers go.
@@ -261,10 +262,10 @@ private slots:
         QCOMPARE(updater->exitCode(), 0);
         QCOMPARE(archiveRequests(), 0);
         QVERIFY(!QFile::exists(updaterFile(strPart)));
-        QVERIFY(!QFile::exists(updaterFile(".Vostrel.QxWzRt")));
+        QVERIFY(!QFile::exists(updaterFile(".Vostrel.zentrovia-temp.QxWzRt")));
         QVERIFY(!QFile::exists(updaterFile("update.zip")));
         QVERIFY(!QFile::exists(updaterFile("big.bin-new")));
-        QCOMPARE(hiddenFiles(updaterDir()), QStringList{".Zentrovia.AbCdEf"});
+        QCOMPARE(hiddenFiles(updaterDir()), (QStringList{".Vostrel.backup", ".Zentrovia.AbCdEf"}));
         QCOMPARE(TestFiles::read(updaterFile("update.zip.txt")), QByteArray("not ours"));
         QVERIFY(TestFiles::read(updaterFile("Update.conf")).contains("\"version\":\"3\""));
         QTRY_VERIFY_WITH_TIMEOUT(log().contains("is not downloaded again"), 3000);

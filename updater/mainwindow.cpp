@@ -489,7 +489,7 @@ void MainWindow::finishCutShort()
         return;
     if (m_pFileReplacer->finishCutShort(m_strAppDir))
         m_log.appendLog(now(), QStringLiteral("completed the replacement that an ended run cut short"));
-    m_log.appendRemoved(QStringLiteral("removed while completing it: "), m_pFileReplacer->takeRemoved(m_strAppDir));
+    m_log.appendRemoved(QStringLiteral("the completion of the replacement cut short removed: "), m_pFileReplacer->takeRemoved(m_strAppDir));
     m_installation.unlock();
 }
 

@@ -419,6 +419,49 @@ private slots:
         QCOMPARE(listing(updater()), QStringList());
         QCOMPARE(listing(install()), (QStringList{"Updater", "Zentrovia"}));
     }
+
+    // A replacement and a rollback, each taking up a run killed after it had recorded its
+    // files and made a copy beside them: its copies go, named for the log, and the user's
+    // own copies beside the same files stay as they are, whatever their names.
+    void usersCopiesStayKilledRunsCopiesGo()
+    {
+        const QStringList users{".data.bin.backup", ".data.bin.240105", ".data.bin-new.abcdef", ".data.bin.Ab12Cd",
+                                "Updater/.data.bin.backup", "Updater/.data.bin-new.abcdef", "Updater/lastUpdate.conf.240105"};
+        for (const QString& strPath : users)
+            write(install(strPath), "the user's " + strPath.toUtf8());
+        write(install("data.bin"), "version 3");
+        write(updater("data.bin-new"), "version 4");
+        CLastUpdate record;
+        record.state = CLastUpdate::State::Replacing;
+        record.files = QStringList{"data.bin"};
+        QVERIFY(record.write(updater()));
+        write(install(".data.bin.zentrovia-temp.Ab12Cd"), "half a copy");
+        write(updater(".data.bin.zentrovia-temp.Cd34Ef"), "half a backup");
+        write(updater(".data.bin-new.zentrovia-temp.Ef56Gh"), "half a waiting file");
+        write(updater("lastUpdate.conf.zentrovia-temp.Gh78Ij"), "half a record");
+
+        FileReplacer replacer;
+        QVERIFY(replacer.replaceNewFiles(updater()));
+        QCOMPARE(TestFiles::read(install("data.bin")), QByteArray("version 4"));
+        QCOMPARE(replacer.takeRemoved(updater()),
+                 (QStringList{".data.bin-new.zentrovia-temp.Ef56Gh", "lastUpdate.conf.zentrovia-temp.Gh78Ij",
+                              ".data.bin.zentrovia-temp.Cd34Ef", "../.data.bin.zentrovia-temp.Ab12Cd"}));
+        for (const QString& strPath : users)
+            QCOMPARE(TestFiles::read(install(strPath)), "the user's " + strPath.toUtf8());
+
+        // Quillane killed after it had recorded its plan and copied the backup beside the file.
+        record.state = CLastUpdate::State::RollingBack;
+        QVERIFY(record.write(updater()));
+        write(install(".data.bin.zentrovia-temp.Kl90Mn"), "half a copy");
+        QVERIFY(replacer.rollbackOldFiles(updater()));
+        QCOMPARE(TestFiles::read(install("data.bin")), QByteArray("version 3"));
+        QCOMPARE(replacer.takeRemoved(updater()), QStringList{"../.data.bin.zentrovia-temp.Kl90Mn"});
+        for (const QString& strPath : users)
+            QCOMPARE(TestFiles::read(install(strPath)), "the user's " + strPath.toUtf8());
+        QCOMPARE(listing(install()), (QStringList{".data.bin-new.abcdef", ".data.bin.240105", ".data.bin.Ab12Cd",
+                                                  ".data.bin.backup", "Updater", "data.bin"}));
+        QCOMPARE(listing(updater()), (QStringList{".data.bin-new.abcdef", ".data.bin.backup", "lastUpdate.conf.240105"}));
+    }
 };
 
 ZENTRO_TEST_MAIN(TestFileReplacer)

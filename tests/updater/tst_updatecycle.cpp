@@ -111,6 +111,56 @@ FileSet changedFiles(int nBefore, int nVersion)
     return changed;
 }
 
+// Files that the user of an installation keeps beside the installed files and in the Updater
+// folder, named as copies and temporary files often are; none of them is the programs' to
+// remove. Paths relative to the installation folder.
+const QStringList kUsersFiles{
+    // Copies of files of the update made before it: "backup" and a date are six letters or
+    // digits, as a temporary file's name ends.
+    ".Zentrovia.backup", ".Zentrovia.240105", ".libA.so.240105", ".readme.backup", ".plugin.backup",
+    // Named as a copy of a waiting file, or as a temporary file ".X.XXXXXX" of another program.
+    ".Zentrovia-new.abcdef", ".libA.so-new.abcdef", ".readme.Xy34Zw", ".notes.Ab12Cd", "notes.txt",
+    // The same in the Updater folder, and copies of the Updater's own files.
+    "Updater/.Zentrovia.backup", "Updater/.readme.240105", "Updater/.libA.so-new.abcdef", "Updater/.plugin-new.abcdef",
+    "Updater/.Zentrovia.Ab12Cd", "Updater/.notes.Xy34Zw", "Updater/Update.conf.backup", "Updater/lastUpdate.conf.240105",
+    "Updater/unpackFailed.conf.backup", "Updater/Updatalog.txt.240105"};
+
+QByteArray usersContent(const QString& strPath)
+{
+    return "the user's own " + strPath.toUtf8();
+}
+
+// The user's files among paths, with what they hold ("<missing>" for one that is gone).
+FileSet usersFiles(const QString& strRoot, const QStringList& paths)
+{
+    FileSet files;
+    for (const QString& strPath : paths)
+        files.insert(strPath, TestFiles::read(strRoot + "/" + strPath));
+    return files;
+}
+
+// The same as the user wrote them.
+FileSet usersFilesAsWritten(const QStringList& paths)
+{
+    FileSet files;
+    for (const QString& strPath : paths)
+        files.insert(strPath, usersContent(strPath));
+    return files;
+}
+
+// The names of the user's files (of paths) in the folder strFolder ("" for the installation
+// folder, or "Updater") added to names, sorted as a listing is.
+QStringList withUsersFiles(QStringList names, const QString& strFolder, const QStringList& paths = kUsersFiles)
+{
+    for (const QString& strPath : paths) {
+        const int nSlash = strPath.lastIndexOf('/');
+        if (strPath.left(qMax(nSlash, 0)) == strFolder)
+            names << strPath.mid(nSlash + 1);
+    }
+    names.sort();
+    return names;
+}
+
 } // namespace
 
 // Whole update cycles of the installed Updater from a copy of the installation, inside
@@ -345,6 +395,39 @@ class TestUpdateCycle : public QObject
     {
         QStringList names = QDir(strDir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
         return names.filter(QRegularExpression("^(?!.*\\.lock$)(?!Updatalog\\.txt$)(?!starts\\.txt$)"));
+    }
+
+    static bool plantUsersFiles(const Installation& installation, const QStringList& paths)
+    {
+        for (const QString& strPath : paths) {
+            if (!installation.write(strPath, usersContent(strPath)))
+                return false;
+        }
+        return true;
+    }
+
+    // The files that are gone from the installation folder since before (a listing of it):
+    // each is named in the Updater's log, as the Updater and Quillane name what they remove.
+    static void checkRemovalsLogged(const Installation& installation, const QStringList& before)
+    {
+        const QStringList after = listing(installation.root());
+        const QStringList logged = removalsLogged(installation);
+        for (const QString& strName : before) {
+            if (!after.contains(strName))
+                QVERIFY2(logged.contains("../" + strName), qPrintable(strName + " removed without a word: " + logged.join(", ")));
+        }
+    }
+
+    // The names of the files that the log's entries say were removed ("removed ...: A, B").
+    static QStringList removalsLogged(const Installation& installation)
+    {
+        QStringList names;
+        for (const QString& strEntry : logEntries(installation.read("Updater/Updatalog.txt"))) {
+            const int nColon = strEntry.indexOf(": ");
+            if (strEntry.left(nColon).contains("removed"))
+                names += strEntry.mid(nColon + 2).split(", ");
+        }
+        return names;
     }
 
     static QString recordState(const Installation& installation)
@@ -973,11 +1056,56 @@ private slots:
             ::kill(pid_t(nPid), SIGKILL);
     }
 
+    // A user's own files beside the installed files and in the Updater folder, hidden or not,
+    // named as copies or temporary files are: the replacement of version 3 by version 4 and
+    // its confirmed rollback leave each as it was, and the only file that goes beside the
+    // installed files, the one version 4 added, is named in the log.
+    void usersFilesStayThroughAnUpdateAndItsRollback_data()
+    {
+        QTest::addColumn<QString>("path");
+        for (const QString& strPath : kUsersFiles)
+            QTest::newRow(qPrintable(strPath)) << strPath;
+    }
+
+    void usersFilesStayThroughAnUpdateAndItsRollback()
+    {
+        QFETCH(QString, path);
+        Installation installation;
+        QVERIFY(installation.isReady());
+        const FileSet three = versionFiles(3);
+        for (auto it = three.cbegin(); it != three.cend(); ++it) {
+            if (it.value() != "<missing>")
+                QVERIFY(installation.write(it.key(), it.value()));
+        }
+        QVERIFY(QFile::setPermissions(installation.path("Zentrovia"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(plantUsersFiles(installation, {path}));
+        QVERIFY(placeWaiting(installation, changedFiles(3, 4)));
+        QVERIFY(installation.write("Updater/Update.conf", conf(4, true)));
+        offer(4, zipOf({{"unused", "x"}}));
+
+        const Run replacement = runUpdater(installation);
+        QVERIFY2(replacement.finished && replacement.exitCode == 0, qPrintable(replacement.output));
+        endPrograms(installation);
+        QCOMPARE(installed(installation), versionFiles(4));
+        QCOMPARE(usersFiles(installation.root(), {path}), usersFilesAsWritten({path}));
+
+        const QStringList before = listing(installation.root());
+        QCOMPARE(rollback(installation), 0);
+        QCOMPARE(installed(installation), versionFiles(3));
+        QCOMPARE(usersFiles(installation.root(), {path}), usersFilesAsWritten({path}));
+        checkRemovalsLogged(installation, before);
+        QCOMPARE(removalsLogged(installation), QStringList{"../plugin"});
+        QCOMPARE(listing(installation.root()), withUsersFiles({"Zentrovia", "libA.so", "libB.so", "readme"}, QString(), {path}));
+        QCOMPARE(listing(installation.updaterDir()), withUsersFiles({"Quillane", "Update.conf", "Updater"}, "Updater", {path}));
+    }
+
     // The replacement of version 4 over version 3 is killed after each of its steps, and the
     // installation is taken up by the runs that would come next: the Updater, which completes
     // version 4 and then takes up version 5; or Quillane, which gives back version 3, and the
-    // Updater after it. Every time the installed files are one version's complete set, and
-    // nothing of the killed run is left in the Updater folder or beside the installed files.
+    // Updater after it. Every time the installed files are one version's complete set,
+    // nothing of the killed run is left in the Updater folder or beside the installed files,
+    // what went from beside them is named in the log, and the user's own files there are as
+    // they were.
     void nextRunsAfterAKilledReplacement_data()
     {
         addRowsOfAKillAfterEachStep();
@@ -998,6 +1126,7 @@ private slots:
                 QVERIFY(installation.write(it.key(), it.value()));
         }
         QVERIFY(QFile::setPermissions(installation.path("Zentrovia"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(plantUsersFiles(installation, kUsersFiles));
         QVERIFY(placeWaiting(installation, changedFiles(2, 3)));
         bool bKilled = true;
         replaceKilledAfter(installation, 0, &bKilled);
@@ -1010,6 +1139,7 @@ private slots:
         const QByteArray last = replaceKilledAfter(installation, killAfter, &bKilled);
         QVERIFY(bKilled);
         QCOMPARE(last, QByteArray::number(killAfter) + " " + step);
+        const QStringList killed = listing(installation.root());
 
         if (quillaneNext) {
             QCOMPARE(rollback(installation), 0);
@@ -1018,8 +1148,10 @@ private slots:
             endPrograms(installation);
             // The rollback undid version 4 whole, what was done of it and what still waited.
             QCOMPARE(installed(installation), versionFiles(3));
-            QCOMPARE(listing(installation.root()), (QStringList{"Zentrovia", "libA.so", "libB.so", "readme"}));
-            QCOMPARE(listing(installation.updaterDir()), (QStringList{"Quillane", "Update.conf", "Updater"}));
+            QCOMPARE(listing(installation.root()), withUsersFiles({"Zentrovia", "libA.so", "libB.so", "readme"}, QString()));
+            QCOMPARE(listing(installation.updaterDir()), withUsersFiles({"Quillane", "Update.conf", "Updater"}, "Updater"));
+            QCOMPARE(usersFiles(installation.root(), kUsersFiles), usersFilesAsWritten(kUsersFiles));
+            checkRemovalsLogged(installation, killed);
             return;
         }
 
@@ -1027,12 +1159,15 @@ private slots:
         QVERIFY2(next.finished && next.exitCode == 0, qPrintable(next.output));
         endPrograms(installation);
         QCOMPARE(installed(installation), versionFiles(4));
-        QCOMPARE(listing(installation.root()), (QStringList{"Zentrovia", "libA.so", "libB.so", "plugin", "readme"}));
+        QCOMPARE(listing(installation.root()), withUsersFiles({"Zentrovia", "libA.so", "libB.so", "plugin", "readme"}, QString()));
         // The update is complete: its backups, its record, nothing pending, no copy.
         QCOMPARE(listing(installation.updaterDir()),
-                 (QStringList{"Quillane", "Update.conf", "Updater", "Zentrovia-old", "lastUpdate.conf", "libA.so-old",
-                              "plugin-added", "readme-old"}));
+                 withUsersFiles({"Quillane", "Update.conf", "Updater", "Zentrovia-old", "lastUpdate.conf", "libA.so-old",
+                                 "plugin-added", "readme-old"},
+                                "Updater"));
         QCOMPARE(recordState(installation), QStringLiteral("replaced"));
+        QCOMPARE(usersFiles(installation.root(), kUsersFiles), usersFilesAsWritten(kUsersFiles));
+        checkRemovalsLogged(installation, killed);
 
         // And the next version is taken up: downloaded and unpacked.
         m_server.clearLog();
@@ -1044,6 +1179,7 @@ private slots:
         for (auto it = five.cbegin(); it != five.cend(); ++it)
             QCOMPARE(installation.read("Updater/" + it.key() + "-new"), it.value());
         QCOMPARE(installed(installation), versionFiles(4));
+        QCOMPARE(usersFiles(installation.root(), kUsersFiles), usersFilesAsWritten(kUsersFiles));
     }
 };
 

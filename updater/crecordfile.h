@@ -20,8 +20,8 @@ public:
     // Replaces the file strPath of the folder dir by data in one step: data is written whole
     // and flushed to the disk under a rewrite's temporary name (CTemporaryName) beside it,
     // then renamed over it, and dir is synced. The file keeps its permission bits (a new one
-    // gets 0644). False when anything failed: the file is then unchanged and no temporary
-    // file is left.
+    // gets 0644); a link is written through. False when anything failed, or when the file is
+    // not writable: the file is then unchanged and no temporary file is left.
     static bool writeWhole(const QString& dir, const QString& strPath, const QByteArray& data);
     // Makes the names created, renamed or removed in folder durable.
     static void syncFolder(const QString& folder);

@@ -281,6 +281,28 @@ private slots:
         QCOMPARE(kDefaultArchiveLimit, qint64(2) * 1024 * 1024 * 1024);
     }
 
+    // A rewrite keeps what the file's owner set up: its permission bits, a link to the file
+    // kept elsewhere (written through), and a copy of it beside it.
+    void rewriteKeepsModeLinkAndCopies()
+    {
+        QTemporaryDir dir, elsewhere;
+        writeFile(elsewhere.filePath("Update.conf"), R"({"version":"3"})");
+        QVERIFY(QFile::setPermissions(elsewhere.filePath("Update.conf"), QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(QFile::link(elsewhere.filePath("Update.conf"), dir.filePath("Update.conf")));
+        writeFile(dir.filePath("Update.conf.backup"), "the user's copy");
+
+        QVERIFY(writeUpdateConf(dir.path(), QJsonObject{{"version", "4"}}));
+        QVERIFY(QFileInfo(dir.filePath("Update.conf")).isSymLink());
+        QCOMPARE(UpdateConfig::fromJson(readUpdateConf(dir.path())).version, 4u);
+        // (The bits of the owner, its group and the others; those of this user follow from them.)
+        const QFile::Permissions notUser = ~QFile::Permissions(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+        QCOMPARE(QFile::permissions(elsewhere.filePath("Update.conf")) & notUser, QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(TestFiles::read(dir.filePath("Update.conf.backup")), QByteArray("the user's copy"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 (QStringList{"Update.conf", "Update.conf.backup"}));
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Update.conf"});
+    }
+
     void writeIntoMissingFolderFails()
     {
         QTemporaryDir dir;

@@ -397,6 +397,17 @@ class TestUpdateCycle : public QObject
         return names.filter(QRegularExpression("^(?!.*\\.lock$)(?!Updatalog\\.txt$)(?!starts\\.txt$)"));
     }
 
+    // The files of version nVersion in the installation folder, as installed.
+    static bool writeVersion(const Installation& installation, int nVersion)
+    {
+        const FileSet files = versionFiles(nVersion);
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            if (it.value() != "<missing>" && !installation.write(it.key(), it.value()))
+                return false;
+        }
+        return QFile::setPermissions(installation.path("Zentrovia"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
     static bool plantUsersFiles(const Installation& installation, const QStringList& paths)
     {
         for (const QString& strPath : paths) {
@@ -1072,12 +1083,7 @@ private slots:
         QFETCH(QString, path);
         Installation installation;
         QVERIFY(installation.isReady());
-        const FileSet three = versionFiles(3);
-        for (auto it = three.cbegin(); it != three.cend(); ++it) {
-            if (it.value() != "<missing>")
-                QVERIFY(installation.write(it.key(), it.value()));
-        }
-        QVERIFY(QFile::setPermissions(installation.path("Zentrovia"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(writeVersion(installation, 3));
         QVERIFY(plantUsersFiles(installation, {path}));
         QVERIFY(placeWaiting(installation, changedFiles(3, 4)));
         QVERIFY(installation.write("Updater/Update.conf", conf(4, true)));
@@ -1120,12 +1126,7 @@ private slots:
         QVERIFY(installation.isReady());
         // Version 2, updated to version 3 by the replacement (its backups kept), version 4
         // unpacked and waiting; the server offers version 4, so a run only replaces.
-        const FileSet two = versionFiles(2);
-        for (auto it = two.cbegin(); it != two.cend(); ++it) {
-            if (it.value() != "<missing>")
-                QVERIFY(installation.write(it.key(), it.value()));
-        }
-        QVERIFY(QFile::setPermissions(installation.path("Zentrovia"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(writeVersion(installation, 2));
         QVERIFY(plantUsersFiles(installation, kUsersFiles));
         QVERIFY(placeWaiting(installation, changedFiles(2, 3)));
         bool bKilled = true;

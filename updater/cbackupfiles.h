@@ -18,9 +18,9 @@ struct LogEntry
 };
 
 // Writes the Updater's log "Updatalog.txt" on a thread of its own, so that no file access
-// happens in the event handlers. Quillane adds its entries to the same log. Entries are queued from any thread; each one is written as
-// a header line with its local time followed by its text. A write that fails is reported on
-// the debug output together with the entries it lost.
+// happens in the event handlers; Quillane adds its entries to the same log. Entries are queued
+// from any thread; each one is written as a header line with its local time followed by its
+// text. A write that fails is reported on the debug output together with the entries it lost.
 class CBackupFiles : public QThread
 {
     Q_OBJECT

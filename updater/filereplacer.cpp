@@ -630,10 +630,10 @@ QList<FileReplacer::Temporary> FileReplacer::findTemporaries(const QString& dir)
 {
     // Only a name with the programs' marker can be a copy of ours (a user's ".X.backup" beside
     // X never is), and it is provably one for a file X of an update whose replacement or
-    // rollback is under way or was cut short: the record names X before any
-    // copy of it is made, and keeps naming it until the copies are gone (a replacement or a
-    // rollback that has ended left none). In the Updater folder a backup copy is made only
-    // beside a waiting X-new, so that ties it as well.
+    // rollback is under way or was cut short: the record names X before any copy of it is
+    // made, and keeps naming it until the copies are gone (a replacement or a rollback that
+    // has ended left none). In the Updater folder a backup copy is made only beside a waiting
+    // X-new, so that ties it as well.
     const CLastUpdate record = CLastUpdate::read(dir);
     QStringList named;
     if (record.state == CLastUpdate::State::Replacing || record.state == CLastUpdate::State::RollingBack) {

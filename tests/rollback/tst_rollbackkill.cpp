@@ -32,6 +32,13 @@ const FileSet kVersion3 = {{"Zentrovia", "main 3"}, {"readme", "readme 3"}, {"li
 const FileSet kVersion4 = {{"Zentrovia", "main 4"}, {"readme", "readme 4"}, {"libB.so", "libB 3"}, {"plugin", "plugin 4"}};
 const FileSet kVersion5 = {{"Zentrovia", "main 5"}, {"readme", "readme 5"}, {"libB.so", "libB 3"}, {"plugin", "plugin 5"}};
 
+// Files a user keeps of their own beside the installed files and in the Updater folder, named
+// as copies and temporary files are (hidden ones beside the installed files, which are listed
+// without them): none is the programs' to remove.
+const QStringList kUsersFiles{".Zentrovia.backup", ".readme.240105", ".plugin.backup", ".Zentrovia-new.abcdef",
+                              ".notes.Ab12Cd", "Updater/.readme.backup", "Updater/.Zentrovia.Ab12Cd",
+                              "Updater/.plugin-new.abcdef", "Updater/lastUpdate.conf.240105", "Updater/Update.conf.backup"};
+
 int modeOf(const QString& strPath)
 {
     struct stat st;
@@ -181,12 +188,32 @@ class TestRollbackKill : public QObject
             if (kVersion3.value(it.key()) != it.value())
                 write(updater(it.key() + "-new"), it.value());
         }
+        for (const QString& strPath : kUsersFiles)
+            write(install(strPath), "the user's " + strPath.toUtf8());
         QCOMPARE(replace(), 0);
         QCOMPARE(installed(), kVersion4);
         for (auto it = kVersion5.cbegin(); it != kVersion5.cend(); ++it) {
             if (kVersion4.value(it.key()) != it.value())
                 write(updater(it.key() + "-new"), it.value());
         }
+    }
+
+    // The user's files (kUsersFiles) as they were written.
+    void checkUsersFiles()
+    {
+        for (const QString& strPath : kUsersFiles)
+            QCOMPARE(TestFiles::read(install(strPath)), "the user's " + strPath.toUtf8());
+    }
+
+    // The programs' files of a folder: its listing without the user's files.
+    QStringList programsFiles(const QString& strDir) const
+    {
+        QStringList names = listing(strDir);
+        for (const QString& strPath : kUsersFiles) {
+            if (QFileInfo(install(strPath)).absolutePath() == QFileInfo(strDir).absoluteFilePath())
+                names.removeAll(QFileInfo(strPath).fileName());
+        }
+        return names;
     }
 
     void checkNothingLost(const QString& strWhen)
@@ -383,8 +410,8 @@ private slots:
     // the installation is taken up by the next run that would come: Quillane again, which
     // completes the rollback to version 3; or the Updater, which replaces nothing while the
     // rollback is unfinished, and Quillane after it. Then the Updater swaps in version 5.
-    // Every time the installed files are one version's, complete, and no copy is left beside
-    // them.
+    // Every time the installed files are one version's, complete, no copy is left beside
+    // them, and the user's own files there are as they were.
     void nextRunAfterEachKill_data()
     {
         QTest::addColumn<bool>("ownFileSystem");
@@ -429,6 +456,7 @@ private slots:
             QCOMPARE(installed(), kVersion5);
             QCOMPARE(rollback(0).exitCode, 0);
             QCOMPARE(installed(), kVersion3);
+            checkUsersFiles();
             return;
         }
         if (updaterNext) {
@@ -443,15 +471,17 @@ private slots:
         QVERIFY(!again.killed);
         QCOMPARE(again.exitCode, 0);
         QCOMPARE(installed(), kVersion3);
-        QCOMPARE(listing(m_pRoot->path()), (QStringList{"Zentrovia", "libB.so", "readme"}));
-        QCOMPARE(listing(updater()), (QStringList{"Zentrovia-new", "plugin-new", "readme-new"}));
+        QCOMPARE(programsFiles(m_pRoot->path()), (QStringList{"Zentrovia", "libB.so", "readme"}));
+        QCOMPARE(programsFiles(updater()), (QStringList{"Zentrovia-new", "plugin-new", "readme-new"}));
+        checkUsersFiles();
 
         // And the Updater installs version 5 over it, whose backups give version 3 again.
         QCOMPARE(replace(), 0);
         QCOMPARE(installed(), kVersion5);
-        QCOMPARE(listing(m_pRoot->path()), (QStringList{"Zentrovia", "libB.so", "plugin", "readme"}));
+        QCOMPARE(programsFiles(m_pRoot->path()), (QStringList{"Zentrovia", "libB.so", "plugin", "readme"}));
         QCOMPARE(rollback(0).exitCode, 0);
         QCOMPARE(installed(), kVersion3);
+        checkUsersFiles();
     }
 };
 

@@ -233,6 +233,9 @@ private slots:
         write(install("plugin"), "added by version 4");
         write(updater("plugin-added"), QByteArray());
         write(updater("Zentrovia-new"), "waiting");
+        // The user's own copies beside the files, which are not the tool's to remove.
+        write(install(".Zentrovia.backup"), "the user's copy");
+        write(updater(".plugin.240105"), "the user's dated copy");
         load();
         QSignalSpy quit(m_pEngine.get(), &QQmlEngine::quit);
         click(item("okButton"));
@@ -240,7 +243,10 @@ private slots:
         QVERIFY(!m_pWindow->isVisible());
         QCOMPARE(TestFiles::read(install("Zentrovia")), QByteArray("version 3"));
         QVERIFY(!QFile::exists(install("plugin")));
-        QCOMPARE(listing(m_strRoot + "/Updater"), (QStringList{"Updatalog.txt", "Zentrovia-new", "installation.lock"}));
+        QCOMPARE(TestFiles::read(install(".Zentrovia.backup")), QByteArray("the user's copy"));
+        QCOMPARE(TestFiles::read(updater(".plugin.240105")), QByteArray("the user's dated copy"));
+        QCOMPARE(listing(m_strRoot + "/Updater"),
+                 (QStringList{".plugin.240105", "Updatalog.txt", "Zentrovia-new", "installation.lock"}));
         // The file it removed is named in the Updater's log.
         QVERIFY(TestFiles::read(updater("Updatalog.txt")).endsWith("Quillane's rollback removed: ../plugin"));
 

@@ -12,12 +12,14 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <functional>
+
 // Every visit of a module starts from what the cloud holds at that visit, against the cloud
 // stand-in serving copies of the demo's two venues. Another installer's change is a real
 // second client's upload made between two visits; a whole value (a spotlight's style, a
 // controller's joined group, a box's address row) saved in the second visit must keep it. A
 // login into the second venue, whose template ids repeat the first venue's, shows and
-// uploads nothing of the first.
+// uploads nothing of the first. A list answered after a later one changes nothing.
 namespace {
 
 const QString kBox = QStringLiteral("setTopBox");
@@ -69,6 +71,9 @@ enum class LastRead { AtTheLogin, OnLeavingAModule };
 // When the list the visit asks for arrives.
 enum class VisitList { BeforeTheEdit, AfterTheEdit, AfterTheSave };
 
+// Which request for the lists is answered late, after a later one.
+enum class LateRequest { Leaving, Opening, Login };
+
 // Who logs in again in the middle of work.
 enum class Relogin { SameUserAndVenue, AnotherUser, AnotherVenue };
 // What the work is when the login comes: edits not saved yet, or an upload that fails.
@@ -82,6 +87,7 @@ Q_DECLARE_METATYPE(Leftover)
 Q_DECLARE_METATYPE(ListChange)
 Q_DECLARE_METATYPE(LastRead)
 Q_DECLARE_METATYPE(VisitList)
+Q_DECLARE_METATYPE(LateRequest)
 Q_DECLARE_METATYPE(Relogin)
 Q_DECLARE_METATYPE(Work)
 
@@ -260,8 +266,44 @@ class TestCloudVisits : public QObject
         return names;
     }
 
+    // Sends a request for the lists (the method "init" or "login") through send and has the
+    // stand-in answer it after kLateMs, refused when bRefused, with the venue as it is now.
+    // The requests after it are answered at once.
+    bool askedLate(const QString& strMethod, bool bRefused, const std::function<void()>& send)
+    {
+        m_cloud.clearRequests();
+        m_cloud.setCloudAnswerDelay([strMethod](const HttpRequest& request) {
+            return method(request) == strMethod ? kLateMs : 0;
+        });
+        m_cloud.setCloudRefusal([strMethod, bRefused](const HttpRequest& request) {
+            return bRefused && method(request) == strMethod ? 503 : 0;
+        });
+        send();
+        // Its answer is made as the request arrives.
+        const bool bArrived = QTest::qWaitFor([&] {
+            for (const CloudRequest& request : m_cloud.requests()) {
+                if (method(request.request) == strMethod)
+                    return true;
+            }
+            return false;
+        }, 10000);
+        m_cloud.setCloudAnswerDelay(nullptr);
+        m_cloud.setCloudRefusal(nullptr);
+        return bArrived;
+    }
+
+    // The texts of the tooltips told.
+    static QStringList toldTexts(const QSignalSpy& tips)
+    {
+        QStringList told;
+        for (const QList<QVariant>& tip : tips)
+            told << tip.at(0).toString();
+        return told;
+    }
+
     DemoVenueCloud m_venue;
     CloudSimulator& m_cloud = m_venue.cloud();
+    static constexpr int kLateMs = 4500;
 
 private slots:
     void initTestCase()
@@ -277,6 +319,7 @@ private slots:
     {
         QVERIFY2(m_venue.reload(), qPrintable(m_venue.errorString()));
         m_cloud.setCloudAnswerDelay(nullptr);
+        m_cloud.setCloudRefusal(nullptr);
         m_cloud.failUploads(0);
         QVERIFY(logIn(QStringLiteral("installer"), QStringLiteral("ktv-2024"), kClub));
         QTRY_VERIFY(venueDataAnswered());
@@ -287,6 +330,7 @@ private slots:
     void cleanup()
     {
         m_cloud.setCloudAnswerDelay(nullptr);
+        m_cloud.setCloudRefusal(nullptr);
         m_cloud.failUploads(0);
         // Nothing of the case is still on its way: no upload, no page request, no client
         // waiting to be deleted.
@@ -563,6 +607,109 @@ private slots:
         QCOMPARE(cloud.at(3).section(QLatin1Char(':'), 1), QStringLiteral("派对灯光"));
         // The new templates took the ids the cloud gave them.
         QTRY_COMPARE(editedNames(), cloud);
+    }
+
+    // The lists are asked for on leaving the module, on opening it and with a login; one of
+    // these requests is answered late, after a later one, with the spotlight list as it was
+    // before another installer added a template, renamed 403 or removed it. The late answer
+    // changes no list, no page and no edit, and its failure brings neither the login page
+    // nor "连接云服务器失败！" (but for the login the login page waits for): 401's change goes
+    // up with the list of now, and the cloud keeps the other installer's change.
+    void olderListAnswerChangesNothing_data()
+    {
+        QTest::addColumn<LateRequest>("late");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<ListChange>("change");
+        const std::pair<const char*, LateRequest> requests[] = {
+            {"leaving", LateRequest::Leaving},
+            {"opening", LateRequest::Opening},
+            {"login", LateRequest::Login},
+        };
+        const std::pair<const char*, ListChange> changes[] = {
+            {"a template added", ListChange::Added},
+            {"403 renamed", ListChange::Renamed},
+            {"403 removed", ListChange::Removed},
+        };
+        for (const auto& request : requests) {
+            for (const auto& change : changes) {
+                QTest::addRow("%s answered late, %s", request.first, change.first)
+                    << request.second << false << change.second;
+                QTest::addRow("%s refused late, %s", request.first, change.first)
+                    << request.second << true << change.second;
+            }
+        }
+    }
+
+    void olderListAnswerChangesNothing()
+    {
+        QFETCH(LateRequest, late);
+        QFETCH(bool, refused);
+        QFETCH(ListChange, change);
+        QSignalSpy tips(manager(), &CModuleManager::messageTip);
+        const QStringList listBefore({"401:标准包房灯光", "402:豪华包房灯光", "403:迷你包房灯光"});
+
+        switch (late) {
+        case LateRequest::Leaving:
+            QVERIFY(visit(kSpotlight, 401));
+            QTRY_VERIFY(venueDataAnswered());
+            QVERIFY(askedLate(QStringLiteral("init"), refused, [this] { leave(); }));
+            break;
+        case LateRequest::Opening:
+            QVERIFY(askedLate(QStringLiteral("init"), refused, [this] { manager()->open(kSpotlight); }));
+            QVERIFY(view(401));
+            break;
+        case LateRequest::Login:
+            QVERIFY(visit(kSpotlight, 401));
+            QTRY_VERIFY(venueDataAnswered());
+            QVERIFY(askedLate(QStringLiteral("login"), refused, [this] {
+                manager()->setLoginAgain(true);
+                manager()->userLogin(QStringLiteral("installer"), QStringLiteral("ktv-2024"), QString());
+            }));
+            break;
+        }
+        QVERIFY(otherInstallerChangesTheList(change));
+        const QStringList cloudNow = cloudNames(kSpotlight);
+        QVERIFY(cloudNow != listBefore);
+        if (late != LateRequest::Leaving)
+            leave();
+        QVERIFY(visit(kSpotlight, 401));
+        QTRY_COMPARE(editedNames(), cloudNow);
+        QVERIFY(setValue(0, QStringLiteral("主灯:"), QStringLiteral("灯光4")));
+        QVERIFY2(!venueDataAnswered(), "the late answer came before the edit");
+
+        QTRY_VERIFY_WITH_TIMEOUT(venueDataAnswered(), kLateMs + 10000);
+        QTest::qWait(100);
+        QCOMPARE(listNames(kSpotlight), cloudNow);
+        QCOMPARE(editedNames(), cloudNow);
+        QCOMPARE(manager()->templateAt(manager()->cache().curTemplate).nId, 401);
+        QCOMPARE(valueOf(0, QStringLiteral("主灯:")), QStringLiteral("灯光4"));
+        QVERIFY(manager()->isTemplateModified());
+        if (late == LateRequest::Login && refused) {
+            // The login the page waits for has failed: the page stays and says so.
+            QVERIFY(manager()->loginAgain());
+            QCOMPARE(toldTexts(tips), QStringList({"连接云服务器失败！"}));
+            QVERIFY(logIn(QStringLiteral("installer"), QStringLiteral("ktv-2024"), kClub));
+            QTRY_VERIFY(venueDataAnswered());
+            QCOMPARE(editedNames(), cloudNow);
+            QCOMPARE(valueOf(0, QStringLiteral("主灯:")), QStringLiteral("灯光4"));
+        } else {
+            QVERIFY(!manager()->loginAgain());
+            QCOMPARE(toldTexts(tips), QStringList());
+        }
+        manager()->selectSubtype(0);
+
+        const QJsonArray entries = uploadEntries(save());
+        QCOMPARE(entryNames(entries), cloudNow);
+        for (const QJsonValue& entry : entries) {
+            if (entry.toObject().value(QStringLiteral("id")).toString() == QLatin1String("401"))
+                QCOMPARE(entry.toObject().value(QStringLiteral("style")).toString(),
+                         QStringLiteral("主灯=4|筒灯=2|灯带=3|射灯=0|门牌灯=8"));
+            else
+                QCOMPARE(entry.toObject().size(), 2);
+        }
+        QCOMPARE(cloudNames(kSpotlight), cloudNow);
+        QCOMPARE(cloudParam(kSpotlight, 401).value(QStringLiteral("style")).toString(),
+                 QStringLiteral("主灯=4|筒灯=2|灯带=3|射灯=0|门牌灯=8"));
     }
 
     // Boxes 102 (最大音量 95) and 101 (90) are viewed; another installer sets 102 to 80; in

@@ -310,6 +310,11 @@ private:
     // with the venue's lists (bOk) or without: a save waiting for the list is uploaded, or
     // ends as failed.
     void takeListAnswer(quint64 nRequest, bool bOk);
+    // A save of the module strModuleId would upload two templates of one name (strName,
+    // which the operator gave one of them): the cloud would keep both, and a row that names a
+    // template would find the other. He is told which name is taken, and his template of
+    // that name becomes the one on screen, for him to rename.
+    void refuseTakenName(const QString& strModuleId, const QString& strName);
     // Uploads the edited set of pModule (a save's); false when the upload could not start.
     // With nothing to upload the save ends at once as succeeded.
     bool startUpload(CModule* pModule, const ModuleData& edited);

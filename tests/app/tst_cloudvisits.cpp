@@ -19,7 +19,8 @@
 // second client's upload made between two visits; a whole value (a spotlight's style, a
 // controller's joined group, a box's address row) saved in the second visit must keep it. A
 // login into the second venue, whose template ids repeat the first venue's, shows and
-// uploads nothing of the first. A list answered after a later one changes nothing.
+// uploads nothing of the first. A list answered after a later one changes nothing, and a
+// name the operator chose that the list of now brings too keeps his save from going up.
 namespace {
 
 const QString kBox = QStringLiteral("setTopBox");
@@ -73,6 +74,11 @@ enum class VisitList { BeforeTheEdit, AfterTheEdit, AfterTheSave };
 
 // Which request for the lists is answered late, after a later one.
 enum class LateRequest { Leaving, Opening, Login };
+// How another installer, and the operator before the list of now has come, give a template
+// the name "灯光-新增": by adding a template or by renaming one.
+enum class Naming { Adds, Renames };
+// When the list of now arrives: before the save, or while the save waits for it.
+enum class ListOfNow { BeforeTheSave, WhileTheSaveWaits };
 
 // Who logs in again in the middle of work.
 enum class Relogin { SameUserAndVenue, AnotherUser, AnotherVenue };
@@ -88,6 +94,8 @@ Q_DECLARE_METATYPE(ListChange)
 Q_DECLARE_METATYPE(LastRead)
 Q_DECLARE_METATYPE(VisitList)
 Q_DECLARE_METATYPE(LateRequest)
+Q_DECLARE_METATYPE(Naming)
+Q_DECLARE_METATYPE(ListOfNow)
 Q_DECLARE_METATYPE(Relogin)
 Q_DECLARE_METATYPE(Work)
 
@@ -292,6 +300,15 @@ class TestCloudVisits : public QObject
         return bArrived;
     }
 
+    // How many of the "id:name" texts bear the name.
+    static int bearers(const QStringList& idNames, const QString& strName)
+    {
+        int n = 0;
+        for (const QString& strIdName : idNames)
+            n += strIdName.section(QLatin1Char(':'), 1) == strName ? 1 : 0;
+        return n;
+    }
+
     // The texts of the tooltips told.
     static QStringList toldTexts(const QSignalSpy& tips)
     {
@@ -299,6 +316,27 @@ class TestCloudVisits : public QObject
         for (const QList<QVariant>& tip : tips)
             told << tip.at(0).toString();
         return told;
+    }
+
+    // Another installer names a template of the module "灯光-新增" (box 102 "VIP9"): adds
+    // one, or renames 403 (box 102).
+    bool otherInstallerNames(const QString& strModule, Naming naming)
+    {
+        QJsonArray entries;
+        if (strModule == kBox) {
+            entries.append(QJsonObject{{"id", QString::number(kBox102)}, {"name", "VIP9"}});
+            return m_venue.uploadAsAnotherInstaller(kBox, entries);
+        }
+        for (const QJsonValue& value : cloudList(kSpotlight)) {
+            const int nEntryId = int(value.toObject().value(QStringLiteral("id")).toDouble());
+            const bool bRenamed = naming == Naming::Renames && nEntryId == 403;
+            entries.append(QJsonObject{{"id", QString::number(nEntryId)},
+                                       {"name", bRenamed ? QStringLiteral("灯光-新增")
+                                                         : value.toObject().value(QStringLiteral("name")).toString()}});
+        }
+        if (naming == Naming::Adds)
+            entries.append(QJsonObject{{"id", "0"}, {"name", "灯光-新增"}, {"style", "主灯=3|门牌灯=8"}});
+        return m_venue.uploadAsAnotherInstaller(kSpotlight, entries);
     }
 
     DemoVenueCloud m_venue;
@@ -710,6 +748,140 @@ private slots:
         QCOMPARE(cloudNames(kSpotlight), cloudNow);
         QCOMPARE(cloudParam(kSpotlight, 401).value(QStringLiteral("style")).toString(),
                  QStringLiteral("主灯=4|筒灯=2|灯带=3|射灯=0|门牌灯=8"));
+    }
+
+    // Another installer adds "灯光-新增" or renames 403 to it (box 102 to "VIP9"); the
+    // operator opens the module, whose list of now comes late, and meanwhile adds
+    // "灯光-新增" or renames 402 to it (box 101 to "VIP9"). Once the list has come, whether
+    // before the save or while the save waits for it, nothing goes up: he is told which name
+    // is taken, and his template, with its values and the modified mark, is the one on
+    // screen. Renamed, it goes up beside the other installer's.
+    void takenNameKeepsTheSave_data()
+    {
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<Naming>("other");
+        QTest::addColumn<Naming>("own");
+        QTest::addColumn<ListOfNow>("listOfNow");
+        const std::pair<const char*, Naming> namings[] = {{"adds", Naming::Adds}, {"renames", Naming::Renames}};
+        const std::pair<const char*, ListOfNow> moments[] = {
+            {"the list comes before the save", ListOfNow::BeforeTheSave},
+            {"the list comes while the save waits", ListOfNow::WhileTheSaveWaits},
+        };
+        for (const auto& moment : moments) {
+            for (const auto& other : namings) {
+                for (const auto& own : namings) {
+                    QTest::addRow("another installer %s, the operator %s, %s", other.first, own.first, moment.first)
+                        << kSpotlight << other.second << own.second << moment.second;
+                }
+            }
+            QTest::addRow("boxes renamed by both, %s", moment.first)
+                << kBox << Naming::Renames << Naming::Renames << moment.second;
+        }
+    }
+
+    void takenNameKeepsTheSave()
+    {
+        QFETCH(QString, module);
+        QFETCH(Naming, other);
+        QFETCH(Naming, own);
+        QFETCH(ListOfNow, listOfNow);
+        const bool bBoxes = module == kBox;
+        const QString strTaken = bBoxes ? QStringLiteral("VIP9") : QStringLiteral("灯光-新增");
+        const QString strNameRow = bBoxes ? QStringLiteral("包房名称:") : QStringLiteral("模板名称:");
+        const int nOwnSource = bBoxes ? kBox101 : own == Naming::Adds ? 401 : 402;
+        QSignalSpy tips(manager(), &CModuleManager::messageTip);
+        QSignalSpy succeeded(manager(), &CModuleManager::saveTemplatesSucceeded);
+        QSignalSpy failed(manager(), &CModuleManager::saveTemplatesFailed);
+
+        QVERIFY(otherInstallerNames(module, other));
+        const QStringList cloudNow = cloudNames(module);
+        QVERIFY(askedLate(QStringLiteral("init"), false, [&] { manager()->open(module); }));
+        QVERIFY(view(nOwnSource));
+        QCOMPARE(bearers(editedNames(), strTaken), 0);
+        if (own == Naming::Adds) {
+            QVERIFY(manager()->addTemplate(strTaken) >= 0);
+        } else {
+            QVERIFY(setValue(0, strNameRow, strTaken));
+            manager()->selectSubtype(0);
+        }
+        QVERIFY(manager()->isTemplateModified());
+        QVERIFY2(!venueDataAnswered(), "the list of now came before the operator's name");
+
+        m_cloud.clearRequests();
+        if (listOfNow == ListOfNow::BeforeTheSave) {
+            QTRY_VERIFY_WITH_TIMEOUT(venueDataAnswered(), kLateMs + 10000);
+            QVERIFY(!manager()->saveTemplates());
+        } else {
+            QVERIFY(manager()->saveTemplates());
+            QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kLateMs + 10000);
+        }
+        QTest::qWait(200);
+        const QString strTold = QStringLiteral("模板名称“%1”已经存在，请改名后再保存").arg(strTaken);
+        QCOMPARE(toldTexts(tips), QStringList({strTold}));
+        QCOMPARE(m_venue.uploads().size(), 0);
+        QCOMPARE(succeeded.count(), 0);
+        QCOMPARE(failed.count(), listOfNow == ListOfNow::WhileTheSaveWaits ? 1 : 0);
+        QCOMPARE(cloudNames(module), cloudNow);
+        QVERIFY(manager()->isTemplateModified());
+        // Both are in the edited copy; the operator's is the one on screen, with its values.
+        QCOMPARE(bearers(editedNames(), strTaken), 2);
+        const Template& current = manager()->templateAt(manager()->cache().curTemplate);
+        QCOMPARE(current.strName, strTaken);
+        QCOMPARE(manager()->curRoom(), manager()->cache().curTemplate);
+        QCOMPARE(current.nId, own == Naming::Adds ? 0 : nOwnSource);
+        QCOMPARE(valueOf(0, strNameRow), strTaken);
+        if (!bBoxes)
+            QCOMPARE(valueOf(0, QStringLiteral("主灯:")), QStringLiteral("灯光1"));
+
+        // Renamed, his template goes up beside the other installer's.
+        const QString strRenamed = strTaken + QStringLiteral("(2)");
+        QVERIFY(setValue(0, strNameRow, strRenamed));
+        manager()->selectSubtype(0);
+        const HttpRequest upload = save();
+        QCOMPARE(method(upload), QStringLiteral("set_param"));
+        const QJsonArray entries = uploadEntries(upload);
+        const QStringList cloudAfter = cloudNames(module);
+        QCOMPARE(bearers(cloudAfter, strTaken), 1);
+        QCOMPARE(bearers(cloudAfter, strRenamed), 1);
+        // The other installer's template keeps its id and its name.
+        QCOMPARE(bearers(cloudNow, strTaken), 1);
+        for (const QString& strOthers : cloudNow)
+            QVERIFY(strOthers.section(QLatin1Char(':'), 1) != strTaken || cloudAfter.contains(strOthers));
+        if (bBoxes) {
+            QCOMPARE(entryNames(entries), QStringList({QStringLiteral("%1:%2").arg(kBox101).arg(strRenamed)}));
+        } else {
+            QStringList expected = cloudNow;
+            if (own == Naming::Adds)
+                expected << QStringLiteral("0:") + strRenamed;
+            else
+                expected.replaceInStrings(QStringLiteral("402:豪华包房灯光"), QStringLiteral("402:") + strRenamed);
+            QCOMPARE(entryNames(entries), expected);
+            QCOMPARE(cloudAfter.size(), expected.size());
+        }
+    }
+
+    // A venue whose list itself holds two templates of one name, which the operator did not
+    // name: his change of one of them goes up.
+    void namesTheCloudRepeatsStillSave()
+    {
+        QJsonArray entries;
+        for (const QJsonValue& value : cloudList(kSpotlight)) {
+            const int nEntryId = int(value.toObject().value(QStringLiteral("id")).toDouble());
+            entries.append(QJsonObject{{"id", QString::number(nEntryId)},
+                                       {"name", nEntryId == 403 ? QStringLiteral("豪华包房灯光")
+                                                                : value.toObject().value(QStringLiteral("name")).toString()}});
+        }
+        QVERIFY(m_venue.uploadAsAnotherInstaller(kSpotlight, entries));
+        QSignalSpy tips(manager(), &CModuleManager::messageTip);
+        QVERIFY(visit(kSpotlight, 403));
+        QTRY_VERIFY(venueDataAnswered());
+        QCOMPARE(editedNames(), QStringList({"401:标准包房灯光", "402:豪华包房灯光", "403:豪华包房灯光"}));
+        QVERIFY(setValue(0, QStringLiteral("主灯:"), QStringLiteral("灯光4")));
+        manager()->selectSubtype(0);
+        const QJsonArray sent = uploadEntries(save());
+        QCOMPARE(entryNames(sent), QStringList({"401:标准包房灯光", "402:豪华包房灯光", "403:豪华包房灯光"}));
+        QCOMPARE(entryOf(sent, 403).value(QStringLiteral("style")).toString(), QStringLiteral("主灯=4|灯带=3"));
+        QCOMPARE(toldTexts(tips), QStringList());
     }
 
     // Boxes 102 (最大音量 95) and 101 (90) are viewed; another installer sets 102 to 80; in

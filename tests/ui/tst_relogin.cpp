@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 // A login in the middle of work, through the real window: the venue data asked for on
@@ -22,7 +23,7 @@
 // the same venue, the work goes on; into another venue, what is dropped is said, and an
 // upload of the venue before still ends before the window closes. Venue data of the way out
 // that come after those of the next opening, or fail then, take nothing back and say
-// nothing.
+// nothing; a list that comes after the operator chose a name it brings keeps his save back.
 namespace {
 
 const QString kSpotlight = QStringLiteral("spotlight");
@@ -34,6 +35,10 @@ const QString kCloseLaterTip = QStringLiteral("正在保存修改，保存完成
 const QString kFailedTip = QStringLiteral("保存模板失败!");
 const QString kStoredStyle = QStringLiteral("主灯=1|筒灯=2|灯带=3|射灯=0|门牌灯=8");
 const QString kSavedStyle = QStringLiteral("主灯=4|筒灯=2|灯带=3|射灯=0|门牌灯=8");
+
+const QString kTakenTip = QStringLiteral("模板名称“灯光-新增”已经存在，请改名后再保存");
+// What another installer's added template holds.
+const QString kAddedStyle = QStringLiteral("主灯=2|门牌灯=8");
 
 bool isVenueData(const HttpRequest& request)
 {
@@ -85,6 +90,53 @@ class TestRelogin : public MainWindowTest
                          + (caption.isValid() ? caption.toString() : QStringLiteral("<no row>"));
         }
         return names;
+    }
+
+    // Has the stand-in answer the venue data that send asks for after nDelayMs, refused
+    // when bRefused, with the venue as it is now; later requests are answered at once.
+    bool venueDataLate(int nDelayMs, bool bRefused, const std::function<bool()>& send)
+    {
+        cloud().clearRequests();
+        cloud().setCloudAnswerDelay([nDelayMs](const HttpRequest& request) { return isVenueData(request) ? nDelayMs : 0; });
+        cloud().setCloudRefusal([bRefused](const HttpRequest& request) {
+            return bRefused && isVenueData(request) ? 503 : 0;
+        });
+        const bool bSent = send() && QTest::qWaitFor([this] { return cloudMethods().contains(QStringLiteral("init")); }, 10000);
+        cloud().setCloudAnswerDelay(nullptr);
+        cloud().setCloudRefusal(nullptr);
+        return bSent;
+    }
+
+    // Another installer's upload of the spotlight list with a template added.
+    bool otherInstallerAdds(const QString& strName)
+    {
+        QJsonArray entries;
+        for (const QJsonValue& value : cloud().venue(kClub).deviceTemplates().value(kSpotlight).toArray())
+            entries.append(QJsonObject{{"id", QString::number(value.toObject().value(QStringLiteral("id")).toInt())},
+                                       {"name", value.toObject().value(QStringLiteral("name")).toString()}});
+        entries.append(QJsonObject{{"id", "0"}, {"name", strName}, {"style", kAddedStyle}});
+        return venue().uploadAsAnotherInstaller(kSpotlight, entries);
+    }
+
+    // Answers "是" to the question of the way out and waits for the home page; then the
+    // templates of the one upload as "id:name".
+    QStringList savedOnTheWayOut()
+    {
+        cloud().clearRequests();
+        if (!driver().click(QStringLiteral("navigator/backButton"))
+            || !QTest::qWaitFor([this] { return question() == kSaveQuestion; }, 5000)
+            || !answer(QStringLiteral("sureButton")) || !waitForHomePage() || uploadCount() != 1)
+            return {QStringLiteral("<no upload: %1>").arg(QString::fromUtf8(state()))};
+        QStringList sent;
+        for (const CloudRequest& request : cloud().requests()) {
+            if (request.request.query().queryItemValue(QStringLiteral("method")) != QLatin1String("set_param"))
+                continue;
+            const QJsonObject body = QJsonDocument::fromJson(request.request.body).object();
+            for (const QJsonValue& entry : body.value(QStringLiteral("data")).toArray())
+                sent << entry.toObject().value(QStringLiteral("id")).toString() + QLatin1Char(':')
+                            + entry.toObject().value(QStringLiteral("name")).toString();
+        }
+        return sent;
     }
 
     QByteArray state() const
@@ -286,23 +338,10 @@ private slots:
         QFETCH(bool, refused);
         QVERIFY(openModule(kSpotlight));
         QTRY_VERIFY(venueDataAnswered(manager()));
-        cloud().clearRequests();
-        cloud().setCloudAnswerDelay([](const HttpRequest& request) { return isVenueData(request) ? 5500 : 0; });
-        cloud().setCloudRefusal([refused](const HttpRequest& request) {
-            return refused && isVenueData(request) ? 503 : 0;
-        });
-        QVERIFY(driver().click(QStringLiteral("navigator/backButton")));
-        QVERIFY(waitForHomePage());
-        QTRY_VERIFY(cloudMethods().contains(QStringLiteral("init")));
-        cloud().setCloudAnswerDelay(nullptr);
-        cloud().setCloudRefusal(nullptr);
-
-        QJsonArray entries;
-        for (const QJsonValue& value : cloud().venue(kClub).deviceTemplates().value(kSpotlight).toArray())
-            entries.append(QJsonObject{{"id", QString::number(value.toObject().value(QStringLiteral("id")).toInt())},
-                                       {"name", value.toObject().value(QStringLiteral("name")).toString()}});
-        entries.append(QJsonObject{{"id", "0"}, {"name", "大厅灯光"}, {"style", "主灯=2|门牌灯=8"}});
-        QVERIFY2(venue().uploadAsAnotherInstaller(kSpotlight, entries), qPrintable(venue().errorString()));
+        QVERIFY(venueDataLate(5500, refused, [this] {
+            return driver().click(QStringLiteral("navigator/backButton")) && waitForHomePage();
+        }));
+        QVERIFY2(otherInstallerAdds(QStringLiteral("大厅灯光")), qPrintable(venue().errorString()));
         const QStringList cloudNow = cloudSpotlights();
         QCOMPARE(cloudNow, QStringList({"401:标准包房灯光", "402:豪华包房灯光", "403:迷你包房灯光", "404:大厅灯光"}));
 
@@ -327,26 +366,56 @@ private slots:
         QVERIFY(moduleTitle().endsWith(QLatin1Char('*')));
         QVERIFY(!driver().screenshot(QStringLiteral("after the late answer")).isEmpty());
 
-        cloud().clearRequests();
-        QVERIFY(driver().click(QStringLiteral("navigator/backButton")));
-        QTRY_COMPARE(question(), kSaveQuestion);
-        QVERIFY(answer(QStringLiteral("sureButton")));
-        QVERIFY2(waitForHomePage(), state());
-        QByteArray body;
-        for (const CloudRequest& request : cloud().requests()) {
-            if (request.request.query().queryItemValue(QStringLiteral("method")) == QLatin1String("set_param"))
-                body = request.request.body;
-        }
-        QStringList sent;
-        for (const QJsonValue& entry : QJsonDocument::fromJson(body).object().value(QStringLiteral("data")).toArray())
-            sent << entry.toObject().value(QStringLiteral("id")).toString() + QLatin1Char(':')
-                        + entry.toObject().value(QStringLiteral("name")).toString();
-        QCOMPARE(sent, cloudNow);
-        QCOMPARE(uploadCount(), 1);
+        QCOMPARE(savedOnTheWayOut(), cloudNow);
         QCOMPARE(cloudSpotlights(), cloudNow);
         QCOMPARE(cloudStyle(), kSavedStyle);
         QCOMPARE(cloud().venue(kClub).templateParam(kSpotlight, 404).value(QStringLiteral("style")).toString(),
-                 QStringLiteral("主灯=2|门牌灯=8"));
+                 kAddedStyle);
+    }
+
+    // Another installer adds 灯光-新增; the operator opens 智能灯光模板, whose venue data
+    // come 4.5 s late, adds 灯光-新增 too and answers "是" on the way out before the list
+    // has come. When it comes nothing goes up: the window says which name is taken and
+    // stays on the module with its "*", his template selected. He renames it in its
+    // 模板名称 row, and "是" uploads it beside the other installer's.
+    void nameTakenMeanwhile()
+    {
+        QVERIFY2(otherInstallerAdds(QStringLiteral("灯光-新增")), qPrintable(venue().errorString()));
+        QVERIFY(venueDataLate(4500, false, [this] { return openModule(kSpotlight); }));
+        QVERIFY(!shownSpotlights().contains(QStringLiteral("404:灯光-新增")));
+        const int nOwn = manager()->addTemplate(QStringLiteral("灯光-新增"));
+        QCOMPARE(nOwn, 3);
+        QVERIFY(moduleTitle().endsWith(QLatin1Char('*')));
+        QVERIFY(driver().click(QStringLiteral("navigator/backButton")));
+        QTRY_COMPARE(question(), kSaveQuestion);
+        QVERIFY(answer(QStringLiteral("sureButton")));
+        QVERIFY2(runningVenueRequests(manager()) == 1, "the list came before the save");
+
+        QTRY_COMPARE_WITH_TIMEOUT(tooltip(), kTakenTip, 15000);
+        settle();
+        QVERIFY2(configurationShown(), state());
+        QVERIFY(moduleTitle().endsWith(QLatin1Char('*')));
+        QCOMPARE(uploadCount(), 0);
+        QCOMPARE(shownSpotlights(), QStringList({"401:标准包房灯光", "402:豪华包房灯光", "403:迷你包房灯光",
+                                                 "404:灯光-新增", "0:灯光-新增"}));
+        QCOMPARE(manager()->curRoom(), 4);
+        QCOMPARE(driver().property(QStringLiteral("categoryList/templateList"), "currentIndex").toInt(), 4);
+        const int nName = paramRow(QStringLiteral("模板名称:"));
+        QCOMPARE(paramPart(nName, QStringLiteral("editor"))->property("text").toString(), QStringLiteral("灯光-新增"));
+        QVERIFY(!driver().screenshot(QStringLiteral("a name taken meanwhile")).isEmpty());
+
+        QVERIFY(dismissTooltip());
+        QQuickItem* pEditor = paramPart(nName, QStringLiteral("editor"));
+        QVERIFY(pEditor && driver().click(pEditor));
+        driver().keyClick(Qt::Key_A, Qt::ControlModifier);
+        driver().typeText(QStringLiteral("大厅射灯"));
+        QTRY_COMPARE(shownSpotlights().value(4), QStringLiteral("0:大厅射灯"));
+        const QStringList sent = savedOnTheWayOut();
+        QCOMPARE(sent, QStringList({"401:标准包房灯光", "402:豪华包房灯光", "403:迷你包房灯光", "404:灯光-新增", "0:大厅射灯"}));
+        QCOMPARE(cloudSpotlights(), QStringList({"401:标准包房灯光", "402:豪华包房灯光", "403:迷你包房灯光",
+                                                 "404:灯光-新增", "405:大厅射灯"}));
+        QCOMPARE(cloud().venue(kClub).templateParam(kSpotlight, 404).value(QStringLiteral("style")).toString(),
+                 kAddedStyle);
     }
 };
 

@@ -67,6 +67,11 @@ enum class Leftover { Nothing, LateAnswers, RunningUpload, FailedUpload };
 
 // What another installer does to the spotlight templates while the operator is elsewhere.
 enum class ListChange { Added, Renamed, Removed };
+const std::pair<const char*, ListChange> kListChanges[] = {
+    {"a template added", ListChange::Added},
+    {"403 renamed", ListChange::Renamed},
+    {"403 removed", ListChange::Removed},
+};
 // Where the operator was when the list was last read.
 enum class LastRead { AtTheLogin, OnLeavingAModule };
 // When the list the visit asks for arrives.
@@ -223,6 +228,25 @@ class TestCloudVisits : public QObject
             names << QString::number(qint64(value.toObject().value(QStringLiteral("id")).toDouble())) + QLatin1Char(':')
                          + value.toObject().value(QStringLiteral("name")).toString();
         return names;
+    }
+
+    // Whether an upload's entries carry 401's 主灯 灯光4 and of the others their ids and
+    // names only.
+    static bool carriesOnly401sChange(const QJsonArray& entries)
+    {
+        for (const QJsonValue& entry : entries) {
+            const QJsonObject object = entry.toObject();
+            const bool bChanged = object.value(QStringLiteral("id")).toString() == QLatin1String("401");
+            if (bChanged ? object.value(QStringLiteral("style")).toString() != QStringLiteral("主灯=4|筒灯=2|灯带=3|射灯=0|门牌灯=8")
+                         : object.size() != 2)
+                return false;
+        }
+        return true;
+    }
+
+    static QString entriesText(const QJsonArray& entries)
+    {
+        return QString::fromUtf8(QJsonDocument(entries).toJson(QJsonDocument::Compact));
     }
 
     static QStringList entryNames(const QJsonArray& entries)
@@ -518,12 +542,7 @@ private slots:
         QTest::addColumn<ListChange>("change");
         QTest::addColumn<LastRead>("lastRead");
         QTest::addColumn<VisitList>("visitList");
-        const std::pair<const char*, ListChange> changes[] = {
-            {"a template added", ListChange::Added},
-            {"403 renamed", ListChange::Renamed},
-            {"403 removed", ListChange::Removed},
-        };
-        for (const auto& change : changes) {
+        for (const auto& change : kListChanges) {
             QTest::addRow("%s after the login", change.first) << change.second << LastRead::AtTheLogin
                                                               << VisitList::BeforeTheEdit;
             QTest::addRow("%s after leaving a module", change.first) << change.second << LastRead::OnLeavingAModule
@@ -578,13 +597,7 @@ private slots:
         QCOMPARE(entryNames(entries), cloudBefore);
         // A save never goes up before the list of its visit.
         QVERIFY(venueDataAnswered());
-        for (const QJsonValue& entry : entries) {
-            if (entry.toObject().value(QStringLiteral("id")).toString() == QLatin1String("401"))
-                QCOMPARE(entry.toObject().value(QStringLiteral("style")).toString(),
-                         QStringLiteral("主灯=4|筒灯=2|灯带=3|射灯=0|门牌灯=8"));
-            else
-                QCOMPARE(entry.toObject().size(), 2);
-        }
+        QVERIFY2(carriesOnly401sChange(entries), qPrintable(entriesText(entries)));
         // The cloud keeps the other installer's change.
         QCOMPARE(cloudNames(kSpotlight), cloudBefore);
         if (change == ListChange::Added) {
@@ -663,13 +676,8 @@ private slots:
             {"opening", LateRequest::Opening},
             {"login", LateRequest::Login},
         };
-        const std::pair<const char*, ListChange> changes[] = {
-            {"a template added", ListChange::Added},
-            {"403 renamed", ListChange::Renamed},
-            {"403 removed", ListChange::Removed},
-        };
         for (const auto& request : requests) {
-            for (const auto& change : changes) {
+            for (const auto& change : kListChanges) {
                 QTest::addRow("%s answered late, %s", request.first, change.first)
                     << request.second << false << change.second;
                 QTest::addRow("%s refused late, %s", request.first, change.first)
@@ -738,13 +746,7 @@ private slots:
 
         const QJsonArray entries = uploadEntries(save());
         QCOMPARE(entryNames(entries), cloudNow);
-        for (const QJsonValue& entry : entries) {
-            if (entry.toObject().value(QStringLiteral("id")).toString() == QLatin1String("401"))
-                QCOMPARE(entry.toObject().value(QStringLiteral("style")).toString(),
-                         QStringLiteral("主灯=4|筒灯=2|灯带=3|射灯=0|门牌灯=8"));
-            else
-                QCOMPARE(entry.toObject().size(), 2);
-        }
+        QVERIFY2(carriesOnly401sChange(entries), qPrintable(entriesText(entries)));
         QCOMPARE(cloudNames(kSpotlight), cloudNow);
         QCOMPARE(cloudParam(kSpotlight, 401).value(QStringLiteral("style")).toString(),
                  QStringLiteral("主灯=4|筒灯=2|灯带=3|射灯=0|门牌灯=8"));

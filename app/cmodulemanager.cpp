@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -398,6 +399,13 @@ void CModuleManager::onCloudDataReply(bool bOk, const QByteArray& body, quint64 
     // next save would upload them to this venue.
     if ((nRequest != 0 && nRequest < m_nLoginRequest) || (nAskedClub > 0 && nAskedClub != m_nClubId))
         return;
+    // Leaving a module, opening one and a login each ask for the lists, and on a slow link
+    // the answers come in any order. Lists asked for before those held now would take back
+    // what another installer added, renamed or removed meanwhile, and the open module's copy
+    // would follow them into the next save.
+    const bool bOlderThanLists = nRequest != 0 && nRequest < m_nListRequest;
+    const bool bOlderThanAnswer = nRequest != 0 && nRequest < m_nLatestAnswer;
+    m_nLatestAnswer = std::max(m_nLatestAnswer, nRequest);
     QString strErrMsg;
     if (bOk) {
         const QJsonObject reply = QJsonDocument::fromJson(body).object();
@@ -405,6 +413,8 @@ void CModuleManager::onCloudDataReply(bool bOk, const QByteArray& body, quint64 
         if (strQuery == QLatin1String("deviceTemplates")) {
             // Only the answer to a login names the user.
             const bool bLoginAnswer = reply.contains(QStringLiteral("userRealName"));
+            if (!bLoginAnswer && bOlderThanLists)
+                return;
             const std::pair<const char*, CModule*> modules[] = {
                 {"controller", &m_controller}, {"serialPort", &m_serialPort},
                 {"touchScreen", &m_touchScreen}, {"setTopBox", &m_setTopBox},
@@ -427,32 +437,41 @@ void CModuleManager::onCloudDataReply(bool bOk, const QByteArray& body, quint64 
                         && m_storedAfterRequest.value(module.second) >= nRequest)
                         bAskAgain = true;
                 }
+                // A new session in the venue drops the later lists held; its own are older.
+                if (!bSameSession && nClubId == m_nClubId && bOlderThanLists)
+                    bAskAgain = true;
                 if (bSameSession)
                     m_nSessionAccount = m_nLoginAccount;
                 else
                     startSession(nClubId);
             }
-            // The open module's copy and a waiting save follow their module's new list.
-            std::vector<std::pair<CModule*, std::vector<Template>>> followers;
-            for (CModule* pModule : {m_pCurModule, m_pPendingSaveModule}) {
-                if (pModule && (followers.empty() || followers.front().first != pModule))
-                    followers.emplace_back(pModule, pModule->m_data.templates);
-            }
-            for (const auto& module : modules) {
-                if ((!bLoginAnswer || bSameSession) && nRequest != 0 && nRequest <= m_storedAfterRequest.value(module.second))
-                    continue;
-                module.second->loadTemplateList(reply.value(QLatin1String(module.first)).toArray());
-                for (const auto& follower : followers) {
-                    if (follower.first == module.second)
-                        followCloudList(follower.first, follower.second);
+            // A login of the session that goes on, answered after later lists, keeps them.
+            const bool bTakeLists = !(bSameSession && bOlderThanLists);
+            if (bTakeLists) {
+                // The open module's copy and a waiting save follow their module's new list.
+                std::vector<std::pair<CModule*, std::vector<Template>>> followers;
+                for (CModule* pModule : {m_pCurModule, m_pPendingSaveModule}) {
+                    if (pModule && (followers.empty() || followers.front().first != pModule))
+                        followers.emplace_back(pModule, pModule->m_data.templates);
                 }
-            }
+                for (const auto& module : modules) {
+                    if ((!bLoginAnswer || bSameSession) && nRequest != 0
+                        && nRequest <= m_storedAfterRequest.value(module.second))
+                        continue;
+                    module.second->loadTemplateList(reply.value(QLatin1String(module.first)).toArray());
+                    for (const auto& follower : followers) {
+                        if (follower.first == module.second)
+                            followCloudList(follower.first, follower.second);
+                    }
+                }
 
-            setStrClubName(reply.value(QStringLiteral("clubName")).toString());
-            m_lightList.clear();
-            for (const QJsonValue& light : reply.value(QStringLiteral("lightList")).toArray()) {
-                if (light.isObject())
-                    m_lightList << light.toObject().value(QStringLiteral("name")).toString();
+                setStrClubName(reply.value(QStringLiteral("clubName")).toString());
+                m_lightList.clear();
+                for (const QJsonValue& light : reply.value(QStringLiteral("lightList")).toArray()) {
+                    if (light.isObject())
+                        m_lightList << light.toObject().value(QStringLiteral("name")).toString();
+                }
+                m_nListRequest = std::max(m_nListRequest, nRequest);
             }
 
             AppSettings* pSettings = settings();
@@ -483,7 +502,7 @@ void CModuleManager::onCloudDataReply(bool bOk, const QByteArray& body, quint64 
                 }
                 if (m_pApp)
                     m_pApp->saveConfig();
-            } else if (reply.contains(QStringLiteral("language")) && pSettings) {
+            } else if (bTakeLists && reply.contains(QStringLiteral("language")) && pSettings) {
                 const QString strOld = pSettings->language;
                 pSettings->language = reply.value(QStringLiteral("language")).toString();
                 pSettings->modified = true;
@@ -503,11 +522,16 @@ void CModuleManager::onCloudDataReply(bool bOk, const QByteArray& body, quint64 
 
     if (m_nClubId < 0)
         m_nClubId = 0;
-    if (!m_bLoginAgain) {
-        m_bLoginAgain = true;
-        emit loginAgainChanged();
+    // A request that failed after a later one was answered says nothing: the link works,
+    // and the login page would cover work that goes on. The login page's own login, and
+    // the cloud's refusal of a login, are always answered.
+    if (!bOlderThanAnswer || !strErrMsg.isEmpty() || nRequest == m_nLoginRequest) {
+        if (!m_bLoginAgain) {
+            m_bLoginAgain = true;
+            emit loginAgainChanged();
+        }
+        emit messageTip(strErrMsg.isEmpty() ? tr("连接云服务器失败！") : strErrMsg);
     }
-    emit messageTip(strErrMsg.isEmpty() ? tr("连接云服务器失败！") : strErrMsg);
     takeListAnswer(nRequest, false);
 }
 

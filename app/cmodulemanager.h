@@ -79,7 +79,10 @@ public:
     // sent in this run); 0 when unknown, and the answer is then taken as the newest.
     // nAskedClub: the venue a venue-data request asked for; 0 for a login, or when unknown.
     // An answer to a request sent before the latest login, or asked for another venue than
-    // the current one, is dropped.
+    // the current one, is dropped. So is venue data asked for before the lists held now,
+    // and a login's answer older than them goes on with the work without its lists; a
+    // request that fails after a later one was answered brings no login page, unless it is
+    // the login the page waits for.
     void onCloudDataReply(bool bOk, const QByteArray& body, quint64 nRequest = 0, int nAskedClub = 0);
     // One answer to the LAN discovery, the text up to its first NUL, from the sender's
     // address; true when it ends the discovery (the media server on this PC answered).
@@ -307,6 +310,11 @@ private:
     // with the venue's lists (bOk) or without: a save waiting for the list is uploaded, or
     // ends as failed.
     void takeListAnswer(quint64 nRequest, bool bOk);
+    // A save of the module strModuleId would upload two templates of one name (strName,
+    // which the operator gave one of them): the cloud would keep both, and a row that names a
+    // template would find the other. He is told which name is taken, and his template of
+    // that name becomes the one on screen, for him to rename.
+    void refuseTakenName(const QString& strModuleId, const QString& strName);
     // Uploads the edited set of pModule (a save's); false when the upload could not start.
     // With nothing to upload the save ends at once as succeeded.
     bool startUpload(CModule* pModule, const ModuleData& edited);
@@ -395,6 +403,12 @@ private:
     // The number of the latest login sent: answers to requests sent before it belong to the
     // session before.
     quint64 m_nLoginRequest = 0;
+    // On a slow link answers come in another order than they were asked for. The request
+    // whose answer gave the lists held now, and the latest request answered at all (0 none):
+    // an answer asked for before the lists held shows the venue as it was before them, and
+    // the link has worked since a request that failed was sent when a later one was answered.
+    quint64 m_nListRequest = 0;
+    quint64 m_nLatestAnswer = 0;
     // The user and account of the latest login sent, and of the login that began the session.
     // The settings record cannot tell them: a login that is not remembered is taken out of it
     // once the login page has gone.

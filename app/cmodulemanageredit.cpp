@@ -325,6 +325,11 @@ bool CModuleManager::saveTemplates()
         return false;
     }
     if (m_pCurModule) {
+        const QString strTaken = CModule::takenOwnName(m_cache);
+        if (!strTaken.isEmpty()) {
+            refuseTakenName(m_cache.moduleId, strTaken);
+            return false;
+        }
         m_nSavedEditCount = m_nEditCount;
         m_strSavedModule = m_cache.moduleId;
         ++m_nSaves;
@@ -392,9 +397,28 @@ void CModuleManager::takeListAnswer(quint64 nRequest, bool bOk)
     m_pPendingSaveModule = nullptr;
     const ModuleData edited = std::move(m_pendingSave);
     m_pendingSave = ModuleData();
-    // Without the list nothing is uploaded: the edits stay, as after any failed upload.
-    if (!bOk || !startUpload(pModule, edited))
-        emit saveTemplatesFailed();
+    // Without the list nothing is uploaded: the edits stay, as after any failed upload. So
+    // they do when the list has brought a name the operator chose meanwhile.
+    const QString strTaken = bOk ? CModule::takenOwnName(edited) : QString();
+    if (bOk && strTaken.isEmpty() && startUpload(pModule, edited))
+        return;
+    emit saveTemplatesFailed();
+    if (!strTaken.isEmpty())
+        refuseTakenName(edited.moduleId, strTaken);
+}
+
+void CModuleManager::refuseTakenName(const QString& strModuleId, const QString& strName)
+{
+    // The list shows both under that name; only the selection tells which is his.
+    for (size_t i = 0; m_cache.moduleId == strModuleId && i < m_cache.templates.size(); ++i) {
+        const Template& tmpl = m_cache.templates[i];
+        if (tmpl.strName == strName && CModule::isNamedByOperator(tmpl)) {
+            setCurRoom(int(i));
+            selectTemplate(int(i));
+            break;
+        }
+    }
+    emit messageTip(tr("模板名称“%1”已经存在，请改名后再保存").arg(strName));
 }
 
 void CModuleManager::onUploadFinished(CModule* pModule, bool bOk, int nClubId, bool bOfThisSession)

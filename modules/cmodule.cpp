@@ -244,6 +244,18 @@ bool CModule::followList(ModuleData& edited, const std::vector<Template>& previo
     return bChanged;
 }
 
+QString CModule::takenOwnName(const ModuleData& edited)
+{
+    QHash<QString, int> bearers;
+    for (const Template& tmpl : edited.templates)
+        ++bearers[tmpl.strName];
+    for (const Template& tmpl : edited.templates) {
+        if (isNamedByOperator(tmpl) && bearers.value(tmpl.strName) > 1)
+            return tmpl.strName;
+    }
+    return QString();
+}
+
 void CModule::leaveSession()
 {
     if (m_bUploading)

@@ -58,6 +58,16 @@ public:
     // changed stays though somebody else removed it (it will be made anew). True when the
     // copy's rows changed.
     bool followList(ModuleData& edited, const std::vector<Template>& previous) const;
+    // The name of the first template that the operator made or renamed in an edited set and
+    // that another template of the set bears as well, "" when there is none: a list that came
+    // after he chose the name brought it. Templates of one name that the cloud holds and he
+    // did not name are left alone.
+    static QString takenOwnName(const ModuleData& edited);
+    // Whether the operator made or renamed the template in his edited copy.
+    static bool isNamedByOperator(const Template& edited)
+    {
+        return edited.nId == 0 || edited.strName != edited.strListName;
+    }
     // A login began a new session: the stored set is emptied, the edits of a failed upload
     // are dropped, and a running upload goes on to its venue without belonging to the new
     // session (its end changes nothing of it).

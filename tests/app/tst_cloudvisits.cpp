@@ -12,12 +12,15 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <functional>
+
 // Every visit of a module starts from what the cloud holds at that visit, against the cloud
 // stand-in serving copies of the demo's two venues. Another installer's change is a real
 // second client's upload made between two visits; a whole value (a spotlight's style, a
 // controller's joined group, a box's address row) saved in the second visit must keep it. A
 // login into the second venue, whose template ids repeat the first venue's, shows and
-// uploads nothing of the first.
+// uploads nothing of the first. A list answered after a later one changes nothing, and a
+// name the operator chose that the list of now brings too keeps his save from going up.
 namespace {
 
 const QString kBox = QStringLiteral("setTopBox");
@@ -64,10 +67,23 @@ enum class Leftover { Nothing, LateAnswers, RunningUpload, FailedUpload };
 
 // What another installer does to the spotlight templates while the operator is elsewhere.
 enum class ListChange { Added, Renamed, Removed };
+const std::pair<const char*, ListChange> kListChanges[] = {
+    {"a template added", ListChange::Added},
+    {"403 renamed", ListChange::Renamed},
+    {"403 removed", ListChange::Removed},
+};
 // Where the operator was when the list was last read.
 enum class LastRead { AtTheLogin, OnLeavingAModule };
 // When the list the visit asks for arrives.
 enum class VisitList { BeforeTheEdit, AfterTheEdit, AfterTheSave };
+
+// Which request for the lists is answered late, after a later one.
+enum class LateRequest { Leaving, Opening, Login };
+// How another installer, and the operator before the list of now has come, give a template
+// the name "灯光-新增": by adding a template or by renaming one.
+enum class Naming { Adds, Renames };
+// When the list of now arrives: before the save, or while the save waits for it.
+enum class ListOfNow { BeforeTheSave, WhileTheSaveWaits };
 
 // Who logs in again in the middle of work.
 enum class Relogin { SameUserAndVenue, AnotherUser, AnotherVenue };
@@ -82,6 +98,9 @@ Q_DECLARE_METATYPE(Leftover)
 Q_DECLARE_METATYPE(ListChange)
 Q_DECLARE_METATYPE(LastRead)
 Q_DECLARE_METATYPE(VisitList)
+Q_DECLARE_METATYPE(LateRequest)
+Q_DECLARE_METATYPE(Naming)
+Q_DECLARE_METATYPE(ListOfNow)
 Q_DECLARE_METATYPE(Relogin)
 Q_DECLARE_METATYPE(Work)
 
@@ -211,6 +230,25 @@ class TestCloudVisits : public QObject
         return names;
     }
 
+    // Whether an upload's entries carry 401's 主灯 灯光4 and of the others their ids and
+    // names only.
+    static bool carriesOnly401sChange(const QJsonArray& entries)
+    {
+        for (const QJsonValue& entry : entries) {
+            const QJsonObject object = entry.toObject();
+            const bool bChanged = object.value(QStringLiteral("id")).toString() == QLatin1String("401");
+            if (bChanged ? object.value(QStringLiteral("style")).toString() != QStringLiteral("主灯=4|筒灯=2|灯带=3|射灯=0|门牌灯=8")
+                         : object.size() != 2)
+                return false;
+        }
+        return true;
+    }
+
+    static QString entriesText(const QJsonArray& entries)
+    {
+        return QString::fromUtf8(QJsonDocument(entries).toJson(QJsonDocument::Compact));
+    }
+
     static QStringList entryNames(const QJsonArray& entries)
     {
         QStringList names;
@@ -260,8 +298,74 @@ class TestCloudVisits : public QObject
         return names;
     }
 
+    // Sends a request for the lists (the method "init" or "login") through send and has the
+    // stand-in answer it after kLateMs, refused when bRefused, with the venue as it is now.
+    // The requests after it are answered at once.
+    bool askedLate(const QString& strMethod, bool bRefused, const std::function<void()>& send)
+    {
+        m_cloud.clearRequests();
+        m_cloud.setCloudAnswerDelay([strMethod](const HttpRequest& request) {
+            return method(request) == strMethod ? kLateMs : 0;
+        });
+        m_cloud.setCloudRefusal([strMethod, bRefused](const HttpRequest& request) {
+            return bRefused && method(request) == strMethod ? 503 : 0;
+        });
+        send();
+        // Its answer is made as the request arrives.
+        const bool bArrived = QTest::qWaitFor([&] {
+            for (const CloudRequest& request : m_cloud.requests()) {
+                if (method(request.request) == strMethod)
+                    return true;
+            }
+            return false;
+        }, 10000);
+        m_cloud.setCloudAnswerDelay(nullptr);
+        m_cloud.setCloudRefusal(nullptr);
+        return bArrived;
+    }
+
+    // How many of the "id:name" texts bear the name.
+    static int bearers(const QStringList& idNames, const QString& strName)
+    {
+        int n = 0;
+        for (const QString& strIdName : idNames)
+            n += strIdName.section(QLatin1Char(':'), 1) == strName ? 1 : 0;
+        return n;
+    }
+
+    // The texts of the tooltips told.
+    static QStringList toldTexts(const QSignalSpy& tips)
+    {
+        QStringList told;
+        for (const QList<QVariant>& tip : tips)
+            told << tip.at(0).toString();
+        return told;
+    }
+
+    // Another installer names a template of the module "灯光-新增" (box 102 "VIP9"): adds
+    // one, or renames 403 (box 102).
+    bool otherInstallerNames(const QString& strModule, Naming naming)
+    {
+        QJsonArray entries;
+        if (strModule == kBox) {
+            entries.append(QJsonObject{{"id", QString::number(kBox102)}, {"name", "VIP9"}});
+            return m_venue.uploadAsAnotherInstaller(kBox, entries);
+        }
+        for (const QJsonValue& value : cloudList(kSpotlight)) {
+            const int nEntryId = int(value.toObject().value(QStringLiteral("id")).toDouble());
+            const bool bRenamed = naming == Naming::Renames && nEntryId == 403;
+            entries.append(QJsonObject{{"id", QString::number(nEntryId)},
+                                       {"name", bRenamed ? QStringLiteral("灯光-新增")
+                                                         : value.toObject().value(QStringLiteral("name")).toString()}});
+        }
+        if (naming == Naming::Adds)
+            entries.append(QJsonObject{{"id", "0"}, {"name", "灯光-新增"}, {"style", "主灯=3|门牌灯=8"}});
+        return m_venue.uploadAsAnotherInstaller(kSpotlight, entries);
+    }
+
     DemoVenueCloud m_venue;
     CloudSimulator& m_cloud = m_venue.cloud();
+    static constexpr int kLateMs = 4500;
 
 private slots:
     void initTestCase()
@@ -277,6 +381,7 @@ private slots:
     {
         QVERIFY2(m_venue.reload(), qPrintable(m_venue.errorString()));
         m_cloud.setCloudAnswerDelay(nullptr);
+        m_cloud.setCloudRefusal(nullptr);
         m_cloud.failUploads(0);
         QVERIFY(logIn(QStringLiteral("installer"), QStringLiteral("ktv-2024"), kClub));
         QTRY_VERIFY(venueDataAnswered());
@@ -287,6 +392,7 @@ private slots:
     void cleanup()
     {
         m_cloud.setCloudAnswerDelay(nullptr);
+        m_cloud.setCloudRefusal(nullptr);
         m_cloud.failUploads(0);
         // Nothing of the case is still on its way: no upload, no page request, no client
         // waiting to be deleted.
@@ -436,12 +542,7 @@ private slots:
         QTest::addColumn<ListChange>("change");
         QTest::addColumn<LastRead>("lastRead");
         QTest::addColumn<VisitList>("visitList");
-        const std::pair<const char*, ListChange> changes[] = {
-            {"a template added", ListChange::Added},
-            {"403 renamed", ListChange::Renamed},
-            {"403 removed", ListChange::Removed},
-        };
-        for (const auto& change : changes) {
+        for (const auto& change : kListChanges) {
             QTest::addRow("%s after the login", change.first) << change.second << LastRead::AtTheLogin
                                                               << VisitList::BeforeTheEdit;
             QTest::addRow("%s after leaving a module", change.first) << change.second << LastRead::OnLeavingAModule
@@ -496,13 +597,7 @@ private slots:
         QCOMPARE(entryNames(entries), cloudBefore);
         // A save never goes up before the list of its visit.
         QVERIFY(venueDataAnswered());
-        for (const QJsonValue& entry : entries) {
-            if (entry.toObject().value(QStringLiteral("id")).toString() == QLatin1String("401"))
-                QCOMPARE(entry.toObject().value(QStringLiteral("style")).toString(),
-                         QStringLiteral("主灯=4|筒灯=2|灯带=3|射灯=0|门牌灯=8"));
-            else
-                QCOMPARE(entry.toObject().size(), 2);
-        }
+        QVERIFY2(carriesOnly401sChange(entries), qPrintable(entriesText(entries)));
         // The cloud keeps the other installer's change.
         QCOMPARE(cloudNames(kSpotlight), cloudBefore);
         if (change == ListChange::Added) {
@@ -563,6 +658,232 @@ private slots:
         QCOMPARE(cloud.at(3).section(QLatin1Char(':'), 1), QStringLiteral("派对灯光"));
         // The new templates took the ids the cloud gave them.
         QTRY_COMPARE(editedNames(), cloud);
+    }
+
+    // The lists are asked for on leaving the module, on opening it and with a login; one of
+    // these requests is answered late, after a later one, with the spotlight list as it was
+    // before another installer added a template, renamed 403 or removed it. The late answer
+    // changes no list, no page and no edit, and its failure brings neither the login page
+    // nor "连接云服务器失败！" (but for the login the login page waits for): 401's change goes
+    // up with the list of now, and the cloud keeps the other installer's change.
+    void olderListAnswerChangesNothing_data()
+    {
+        QTest::addColumn<LateRequest>("late");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<ListChange>("change");
+        const std::pair<const char*, LateRequest> requests[] = {
+            {"leaving", LateRequest::Leaving},
+            {"opening", LateRequest::Opening},
+            {"login", LateRequest::Login},
+        };
+        for (const auto& request : requests) {
+            for (const auto& change : kListChanges) {
+                QTest::addRow("%s answered late, %s", request.first, change.first)
+                    << request.second << false << change.second;
+                QTest::addRow("%s refused late, %s", request.first, change.first)
+                    << request.second << true << change.second;
+            }
+        }
+    }
+
+    void olderListAnswerChangesNothing()
+    {
+        QFETCH(LateRequest, late);
+        QFETCH(bool, refused);
+        QFETCH(ListChange, change);
+        QSignalSpy tips(manager(), &CModuleManager::messageTip);
+        const QStringList listBefore({"401:标准包房灯光", "402:豪华包房灯光", "403:迷你包房灯光"});
+
+        switch (late) {
+        case LateRequest::Leaving:
+            QVERIFY(visit(kSpotlight, 401));
+            QTRY_VERIFY(venueDataAnswered());
+            QVERIFY(askedLate(QStringLiteral("init"), refused, [this] { leave(); }));
+            break;
+        case LateRequest::Opening:
+            QVERIFY(askedLate(QStringLiteral("init"), refused, [this] { manager()->open(kSpotlight); }));
+            QVERIFY(view(401));
+            break;
+        case LateRequest::Login:
+            QVERIFY(visit(kSpotlight, 401));
+            QTRY_VERIFY(venueDataAnswered());
+            QVERIFY(askedLate(QStringLiteral("login"), refused, [this] {
+                manager()->setLoginAgain(true);
+                manager()->userLogin(QStringLiteral("installer"), QStringLiteral("ktv-2024"), QString());
+            }));
+            break;
+        }
+        QVERIFY(otherInstallerChangesTheList(change));
+        const QStringList cloudNow = cloudNames(kSpotlight);
+        QVERIFY(cloudNow != listBefore);
+        if (late != LateRequest::Leaving)
+            leave();
+        QVERIFY(visit(kSpotlight, 401));
+        QTRY_COMPARE(editedNames(), cloudNow);
+        QVERIFY(setValue(0, QStringLiteral("主灯:"), QStringLiteral("灯光4")));
+        QVERIFY2(!venueDataAnswered(), "the late answer came before the edit");
+
+        QTRY_VERIFY_WITH_TIMEOUT(venueDataAnswered(), kLateMs + 10000);
+        QTest::qWait(100);
+        QCOMPARE(listNames(kSpotlight), cloudNow);
+        QCOMPARE(editedNames(), cloudNow);
+        QCOMPARE(manager()->templateAt(manager()->cache().curTemplate).nId, 401);
+        QCOMPARE(valueOf(0, QStringLiteral("主灯:")), QStringLiteral("灯光4"));
+        QVERIFY(manager()->isTemplateModified());
+        if (late == LateRequest::Login && refused) {
+            // The login the page waits for has failed: the page stays and says so.
+            QVERIFY(manager()->loginAgain());
+            QCOMPARE(toldTexts(tips), QStringList({"连接云服务器失败！"}));
+            QVERIFY(logIn(QStringLiteral("installer"), QStringLiteral("ktv-2024"), kClub));
+            QTRY_VERIFY(venueDataAnswered());
+            QCOMPARE(editedNames(), cloudNow);
+            QCOMPARE(valueOf(0, QStringLiteral("主灯:")), QStringLiteral("灯光4"));
+        } else {
+            QVERIFY(!manager()->loginAgain());
+            QCOMPARE(toldTexts(tips), QStringList());
+        }
+        manager()->selectSubtype(0);
+
+        const QJsonArray entries = uploadEntries(save());
+        QCOMPARE(entryNames(entries), cloudNow);
+        QVERIFY2(carriesOnly401sChange(entries), qPrintable(entriesText(entries)));
+        QCOMPARE(cloudNames(kSpotlight), cloudNow);
+        QCOMPARE(cloudParam(kSpotlight, 401).value(QStringLiteral("style")).toString(),
+                 QStringLiteral("主灯=4|筒灯=2|灯带=3|射灯=0|门牌灯=8"));
+    }
+
+    // Another installer adds "灯光-新增" or renames 403 to it (box 102 to "VIP9"); the
+    // operator opens the module, whose list of now comes late, and meanwhile adds
+    // "灯光-新增" or renames 402 to it (box 101 to "VIP9"). Once the list has come, whether
+    // before the save or while the save waits for it, nothing goes up: he is told which name
+    // is taken, and his template, with its values and the modified mark, is the one on
+    // screen. Renamed, it goes up beside the other installer's.
+    void takenNameKeepsTheSave_data()
+    {
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<Naming>("other");
+        QTest::addColumn<Naming>("own");
+        QTest::addColumn<ListOfNow>("listOfNow");
+        const std::pair<const char*, Naming> namings[] = {{"adds", Naming::Adds}, {"renames", Naming::Renames}};
+        const std::pair<const char*, ListOfNow> moments[] = {
+            {"the list comes before the save", ListOfNow::BeforeTheSave},
+            {"the list comes while the save waits", ListOfNow::WhileTheSaveWaits},
+        };
+        for (const auto& moment : moments) {
+            for (const auto& other : namings) {
+                for (const auto& own : namings) {
+                    QTest::addRow("another installer %s, the operator %s, %s", other.first, own.first, moment.first)
+                        << kSpotlight << other.second << own.second << moment.second;
+                }
+            }
+            QTest::addRow("boxes renamed by both, %s", moment.first)
+                << kBox << Naming::Renames << Naming::Renames << moment.second;
+        }
+    }
+
+    void takenNameKeepsTheSave()
+    {
+        QFETCH(QString, module);
+        QFETCH(Naming, other);
+        QFETCH(Naming, own);
+        QFETCH(ListOfNow, listOfNow);
+        const bool bBoxes = module == kBox;
+        const QString strTaken = bBoxes ? QStringLiteral("VIP9") : QStringLiteral("灯光-新增");
+        const QString strNameRow = bBoxes ? QStringLiteral("包房名称:") : QStringLiteral("模板名称:");
+        const int nOwnSource = bBoxes ? kBox101 : own == Naming::Adds ? 401 : 402;
+        QSignalSpy tips(manager(), &CModuleManager::messageTip);
+        QSignalSpy succeeded(manager(), &CModuleManager::saveTemplatesSucceeded);
+        QSignalSpy failed(manager(), &CModuleManager::saveTemplatesFailed);
+
+        QVERIFY(otherInstallerNames(module, other));
+        const QStringList cloudNow = cloudNames(module);
+        QVERIFY(askedLate(QStringLiteral("init"), false, [&] { manager()->open(module); }));
+        QVERIFY(view(nOwnSource));
+        QCOMPARE(bearers(editedNames(), strTaken), 0);
+        if (own == Naming::Adds) {
+            QVERIFY(manager()->addTemplate(strTaken) >= 0);
+        } else {
+            QVERIFY(setValue(0, strNameRow, strTaken));
+            manager()->selectSubtype(0);
+        }
+        QVERIFY(manager()->isTemplateModified());
+        QVERIFY2(!venueDataAnswered(), "the list of now came before the operator's name");
+
+        m_cloud.clearRequests();
+        if (listOfNow == ListOfNow::BeforeTheSave) {
+            QTRY_VERIFY_WITH_TIMEOUT(venueDataAnswered(), kLateMs + 10000);
+            QVERIFY(!manager()->saveTemplates());
+        } else {
+            QVERIFY(manager()->saveTemplates());
+            QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kLateMs + 10000);
+        }
+        QTest::qWait(200);
+        const QString strTold = QStringLiteral("模板名称“%1”已经存在，请改名后再保存").arg(strTaken);
+        QCOMPARE(toldTexts(tips), QStringList({strTold}));
+        QCOMPARE(m_venue.uploads().size(), 0);
+        QCOMPARE(succeeded.count(), 0);
+        QCOMPARE(failed.count(), listOfNow == ListOfNow::WhileTheSaveWaits ? 1 : 0);
+        QCOMPARE(cloudNames(module), cloudNow);
+        QVERIFY(manager()->isTemplateModified());
+        // Both are in the edited copy; the operator's is the one on screen, with its values.
+        QCOMPARE(bearers(editedNames(), strTaken), 2);
+        const Template& current = manager()->templateAt(manager()->cache().curTemplate);
+        QCOMPARE(current.strName, strTaken);
+        QCOMPARE(manager()->curRoom(), manager()->cache().curTemplate);
+        QCOMPARE(current.nId, own == Naming::Adds ? 0 : nOwnSource);
+        QCOMPARE(valueOf(0, strNameRow), strTaken);
+        if (!bBoxes)
+            QCOMPARE(valueOf(0, QStringLiteral("主灯:")), QStringLiteral("灯光1"));
+
+        // Renamed, his template goes up beside the other installer's.
+        const QString strRenamed = strTaken + QStringLiteral("(2)");
+        QVERIFY(setValue(0, strNameRow, strRenamed));
+        manager()->selectSubtype(0);
+        const HttpRequest upload = save();
+        QCOMPARE(method(upload), QStringLiteral("set_param"));
+        const QJsonArray entries = uploadEntries(upload);
+        const QStringList cloudAfter = cloudNames(module);
+        QCOMPARE(bearers(cloudAfter, strTaken), 1);
+        QCOMPARE(bearers(cloudAfter, strRenamed), 1);
+        // The other installer's template keeps its id and its name.
+        QCOMPARE(bearers(cloudNow, strTaken), 1);
+        for (const QString& strOthers : cloudNow)
+            QVERIFY(strOthers.section(QLatin1Char(':'), 1) != strTaken || cloudAfter.contains(strOthers));
+        if (bBoxes) {
+            QCOMPARE(entryNames(entries), QStringList({QStringLiteral("%1:%2").arg(kBox101).arg(strRenamed)}));
+        } else {
+            QStringList expected = cloudNow;
+            if (own == Naming::Adds)
+                expected << QStringLiteral("0:") + strRenamed;
+            else
+                expected.replaceInStrings(QStringLiteral("402:豪华包房灯光"), QStringLiteral("402:") + strRenamed);
+            QCOMPARE(entryNames(entries), expected);
+            QCOMPARE(cloudAfter.size(), expected.size());
+        }
+    }
+
+    // A venue whose list itself holds two templates of one name, which the operator did not
+    // name: his change of one of them goes up.
+    void namesTheCloudRepeatsStillSave()
+    {
+        QJsonArray entries;
+        for (const QJsonValue& value : cloudList(kSpotlight)) {
+            const int nEntryId = int(value.toObject().value(QStringLiteral("id")).toDouble());
+            entries.append(QJsonObject{{"id", QString::number(nEntryId)},
+                                       {"name", nEntryId == 403 ? QStringLiteral("豪华包房灯光")
+                                                                : value.toObject().value(QStringLiteral("name")).toString()}});
+        }
+        QVERIFY(m_venue.uploadAsAnotherInstaller(kSpotlight, entries));
+        QSignalSpy tips(manager(), &CModuleManager::messageTip);
+        QVERIFY(visit(kSpotlight, 403));
+        QTRY_VERIFY(venueDataAnswered());
+        QCOMPARE(editedNames(), QStringList({"401:标准包房灯光", "402:豪华包房灯光", "403:豪华包房灯光"}));
+        QVERIFY(setValue(0, QStringLiteral("主灯:"), QStringLiteral("灯光4")));
+        manager()->selectSubtype(0);
+        const QJsonArray sent = uploadEntries(save());
+        QCOMPARE(entryNames(sent), QStringList({"401:标准包房灯光", "402:豪华包房灯光", "403:豪华包房灯光"}));
+        QCOMPARE(entryOf(sent, 403).value(QStringLiteral("style")).toString(), QStringLiteral("主灯=4|灯带=3"));
+        QCOMPARE(toldTexts(tips), QStringList());
     }
 
     // Boxes 102 (最大音量 95) and 101 (90) are viewed; another installer sets 102 to 80; in

@@ -607,6 +607,47 @@ private slots:
         m_sim.failUploads(0);
     }
 
+    // Tests can have any request of the cloud port refused, as an overloaded service or
+    // proxy answers: a refused upload stores nothing, and a refusal held back arrives after
+    // the answer to a later request.
+    void cloudRequestsRefusedOrLate()
+    {
+        auto method = [](const HttpRequest& request) { return request.query().queryItemValue("method"); };
+        m_sim.setCloudRefusal([method](const HttpRequest& request) {
+            return method(request) == QLatin1String("init") || method(request) == QLatin1String("set_param") ? 502 : 0;
+        });
+        const QString strInit = cloud(QStringLiteral("deviceconfig.html?method=init&clubid=%1").arg(kClub));
+        QVERIFY(!get(strInit).bOk);
+        QVERIFY(!post(setParamUrl("controller"), upload("controller", QJsonArray())).bOk);
+        QVERIFY(param("controller", 31).contains("name"));
+        QStringList answered;
+        for (const CloudRequest& request : m_sim.requests())
+            answered << method(request.request) + QLatin1Char(' ') + QString::number(request.nStatus);
+        QCOMPARE(answered, (QStringList{"init 502", "set_param 502", "get_param 200"}));
+        m_sim.setCloudRefusal(nullptr);
+        QCOMPARE(names("controller"), (QStringList{"31:C1", "32:C-ro", "33:C3"}));
+
+        m_sim.setCloudRefusal([method](const HttpRequest& request) {
+            return method(request) == QLatin1String("init") ? 503 : 0;
+        });
+        m_sim.setCloudAnswerDelay([method](const HttpRequest& request) {
+            return method(request) == QLatin1String("init") ? 600 : 0;
+        });
+        QStringList order;
+        const QString strParam = cloud(QStringLiteral("deviceconfig.html?method=get_param&module=controller&clubid=%1&id=31").arg(kClub));
+        for (const QString& strUrl : {strInit, strParam}) {
+            QHttpClient* pClient = QHttpClient::create(0, this);
+            const QString strMethod = QUrlQuery(QUrl(strUrl)).queryItemValue("method");
+            connect(pClient, &QHttpClient::downloadCompleted, this,
+                    [&order, strMethod](bool bOk, QHttpClient*) { order << strMethod + (bOk ? "" : " failed"); });
+            QVERIFY(pClient->get(QUrl(strUrl), 0, 0, 10000));
+        }
+        QVERIFY(QTest::qWaitFor([&order] { return order.size() == 2; }, 10000));
+        m_sim.setCloudRefusal(nullptr);
+        m_sim.setCloudAnswerDelay(nullptr);
+        QCOMPARE(order, (QStringList{"get_param", "init failed"}));
+    }
+
     void setParamGivesNewIdsAndDropsWhatIsLeftOut()
     {
         // The device module sends its whole list: C3 was removed, a new template added.

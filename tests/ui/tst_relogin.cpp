@@ -1,20 +1,29 @@
 #include "cmainapp.h"
 #include "cmodulemanager.h"
 #include "mainwindowtest.h"
+#include "managerrequests.h"
 #include "testenvironment.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 // A login in the middle of work, through the real window: the venue data asked for on
-// leaving a module take longer than the program waits, so the login page comes back while
-// the operator edits or while his save goes up. Logged in again as the same user into the
-// same venue, the work goes on; into another venue, what is dropped is said, and an upload
-// of the venue before still ends before the window closes.
+// opening a module are refused after a while, and those of the way out and of the next
+// opening come slowly, so the login page comes back while the operator edits or while his
+// save waits for the list of its visit and goes up. Logged in again as the same user into
+// the same venue, the work goes on; into another venue, what is dropped is said, and an
+// upload of the venue before still ends before the window closes. Venue data of the way out
+// that come after those of the next opening, or fail then, take nothing back and say
+// nothing; a list that comes after the operator chose a name it brings keeps his save back.
 namespace {
 
 const QString kSpotlight = QStringLiteral("spotlight");
@@ -26,6 +35,15 @@ const QString kCloseLaterTip = QStringLiteral("正在保存修改，保存完成
 const QString kFailedTip = QStringLiteral("保存模板失败!");
 const QString kStoredStyle = QStringLiteral("主灯=1|筒灯=2|灯带=3|射灯=0|门牌灯=8");
 const QString kSavedStyle = QStringLiteral("主灯=4|筒灯=2|灯带=3|射灯=0|门牌灯=8");
+
+const QString kTakenTip = QStringLiteral("模板名称“灯光-新增”已经存在，请改名后再保存");
+// What another installer's added template holds.
+const QString kAddedStyle = QStringLiteral("主灯=2|门牌灯=8");
+
+bool isVenueData(const HttpRequest& request)
+{
+    return request.query().queryItemValue(QStringLiteral("method")) == QLatin1String("init");
+}
 
 enum class Venue { Same, Another };
 // What the work is when the login page comes: an edit not saved, or the upload of a "是"
@@ -51,6 +69,75 @@ class TestRelogin : public MainWindowTest
         return cloud().venue(kClub).templateParam(kSpotlight, 401).value(QStringLiteral("style")).toString();
     }
 
+
+    // The spotlight templates as "id:name": as the cloud holds them, and as the template list
+    // shows them.
+    QStringList cloudSpotlights() const
+    {
+        QStringList names;
+        for (const QJsonValue& value : cloud().venue(kClub).deviceTemplates().value(kSpotlight).toArray())
+            names << QString::number(value.toObject().value(QStringLiteral("id")).toInt()) + QLatin1Char(':')
+                         + value.toObject().value(QStringLiteral("name")).toString();
+        return names;
+    }
+
+    QStringList shownSpotlights() const
+    {
+        QStringList names;
+        for (int i = 0; i < manager()->templateCount(); ++i) {
+            const QVariant caption = driver().property(QStringLiteral("categoryList/row_%1").arg(i), "caption");
+            names << QString::number(manager()->templateAt(i).nId) + QLatin1Char(':')
+                         + (caption.isValid() ? caption.toString() : QStringLiteral("<no row>"));
+        }
+        return names;
+    }
+
+    // Has the stand-in answer the venue data that send asks for after nDelayMs, refused
+    // when bRefused, with the venue as it is now; later requests are answered at once.
+    bool venueDataLate(int nDelayMs, bool bRefused, const std::function<bool()>& send)
+    {
+        cloud().clearRequests();
+        cloud().setCloudAnswerDelay([nDelayMs](const HttpRequest& request) { return isVenueData(request) ? nDelayMs : 0; });
+        cloud().setCloudRefusal([bRefused](const HttpRequest& request) {
+            return bRefused && isVenueData(request) ? 503 : 0;
+        });
+        const bool bSent = send() && QTest::qWaitFor([this] { return cloudMethods().contains(QStringLiteral("init")); }, 10000);
+        cloud().setCloudAnswerDelay(nullptr);
+        cloud().setCloudRefusal(nullptr);
+        return bSent;
+    }
+
+    // Another installer's upload of the spotlight list with a template added.
+    bool otherInstallerAdds(const QString& strName)
+    {
+        QJsonArray entries;
+        for (const QJsonValue& value : cloud().venue(kClub).deviceTemplates().value(kSpotlight).toArray())
+            entries.append(QJsonObject{{"id", QString::number(value.toObject().value(QStringLiteral("id")).toInt())},
+                                       {"name", value.toObject().value(QStringLiteral("name")).toString()}});
+        entries.append(QJsonObject{{"id", "0"}, {"name", strName}, {"style", kAddedStyle}});
+        return venue().uploadAsAnotherInstaller(kSpotlight, entries);
+    }
+
+    // Answers "是" to the question of the way out and waits for the home page; then the
+    // templates of the one upload as "id:name".
+    QStringList savedOnTheWayOut()
+    {
+        cloud().clearRequests();
+        if (!driver().click(QStringLiteral("navigator/backButton"))
+            || !QTest::qWaitFor([this] { return question() == kSaveQuestion; }, 5000)
+            || !answer(QStringLiteral("sureButton")) || !waitForHomePage() || uploadCount() != 1)
+            return {QStringLiteral("<no upload: %1>").arg(QString::fromUtf8(state()))};
+        QStringList sent;
+        for (const CloudRequest& request : cloud().requests()) {
+            if (request.request.query().queryItemValue(QStringLiteral("method")) != QLatin1String("set_param"))
+                continue;
+            const QJsonObject body = QJsonDocument::fromJson(request.request.body).object();
+            for (const QJsonValue& entry : body.value(QStringLiteral("data")).toArray())
+                sent << entry.toObject().value(QStringLiteral("id")).toString() + QLatin1Char(':')
+                            + entry.toObject().value(QStringLiteral("name")).toString();
+        }
+        return sent;
+    }
 
     QByteArray state() const
     {
@@ -82,6 +169,7 @@ private slots:
     void cleanup()
     {
         cloud().setCloudAnswerDelay(nullptr);
+        cloud().setCloudRefusal(nullptr);
         cloud().failUploads(0);
         QTRY_VERIFY_WITH_TIMEOUT(!uploading(), 20000);
         if (!window()->isVisible())
@@ -96,10 +184,10 @@ private slots:
         shutDown();
     }
 
-    // The operator opens 智能灯光模板 and leaves; the venue data of the way out come later
-    // than the program waits. He opens it again and sets 401's 主灯 to 灯光4 (and, for an
-    // upload, answers "是" on the way out). The login page comes back; he logs in again,
-    // into the same venue or the other one, and then asks to close the window.
+    // The operator opens 智能灯光模板 and leaves; the venue data of that opening are
+    // refused before any later ones come. He opens it again and sets 401's 主灯 to 灯光4
+    // (and, for an upload, answers "是" on the way out). The login page comes back; he logs
+    // in again, into the same venue or the other one, and then asks to close the window.
     void loginInTheMiddleOfWork_data()
     {
         QTest::addColumn<Venue>("venue");
@@ -118,14 +206,18 @@ private slots:
         QFETCH(Work, work);
         const bool bUpload = work != Work::UnsavedEdit;
 
-        // Only the venue data of the first way out come late; an upload takes 9 s, or fails
+        // The venue data of the first opening are refused after 5 s, before those of the
+        // way out and of the next opening come (5 s each); an upload takes 9 s, or fails
         // four times in 10 s.
+        auto refusals = std::make_shared<std::atomic<int>>(0);
+        cloud().setCloudRefusal([refusals](const HttpRequest& request) {
+            return isVenueData(request) && ++*refusals == 1 ? 503 : 0;
+        });
         auto venueRequests = std::make_shared<std::atomic<int>>(0);
         cloud().setCloudAnswerDelay([venueRequests, work](const HttpRequest& request) {
-            const QString strMethod = request.query().queryItemValue(QStringLiteral("method"));
-            if (strMethod == QLatin1String("init"))
-                return ++*venueRequests == 1 ? 7000 : 0;
-            if (strMethod == QLatin1String("set_param"))
+            if (isVenueData(request))
+                return ++*venueRequests <= 3 ? 5000 : 0;
+            if (request.query().queryItemValue(QStringLiteral("method")) == QLatin1String("set_param"))
                 return work == Work::UploadFails ? 2500 : 9000;
             return 0;
         });
@@ -143,12 +235,14 @@ private slots:
             QVERIFY(driver().click(QStringLiteral("navigator/backButton")));
             QTRY_COMPARE(question(), kSaveQuestion);
             QVERIFY(answer(QStringLiteral("sureButton")));
-            QTRY_VERIFY(uploading());
         }
 
         QTRY_VERIFY_WITH_TIMEOUT(manager()->loginAgain(), 10000);
         QTRY_COMPARE(tooltip(), QStringLiteral("连接云服务器失败！"));
         QVERIFY(dismissTooltip());
+        // The save went up once the list of its visit had come.
+        if (bUpload)
+            QTRY_VERIFY_WITH_TIMEOUT(uploading(), 10000);
         if (venue == Venue::Same)
             QVERIFY(loginThroughPage(QStringLiteral("admin"), QStringLiteral("zentro-demo"), QStringLiteral("623045905")));
         else
@@ -224,6 +318,104 @@ private slots:
             QVERIFY(answer(QStringLiteral("closeButton")));
         }
         QTRY_VERIFY2(!window()->isVisible(), state());
+    }
+
+    // The operator leaves 智能灯光模板 unchanged; the venue data of the way out come 5.5 s
+    // late (or are refused then), with the list as it was when they were asked for.
+    // Meanwhile another installer adds 大厅灯光; the operator opens the module again (its
+    // venue data come at once, with 大厅灯光) and sets 401's 主灯 to 灯光4. The late answer
+    // takes nothing back and brings no login page; "是" on the way out uploads the list of
+    // now, and the cloud keeps 大厅灯光.
+    void lateAnswerOfTheWayOut_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("answered late") << false;
+        QTest::newRow("refused late") << true;
+    }
+
+    void lateAnswerOfTheWayOut()
+    {
+        QFETCH(bool, refused);
+        QVERIFY(openModule(kSpotlight));
+        QTRY_VERIFY(venueDataAnswered(manager()));
+        QVERIFY(venueDataLate(5500, refused, [this] {
+            return driver().click(QStringLiteral("navigator/backButton")) && waitForHomePage();
+        }));
+        QVERIFY2(otherInstallerAdds(QStringLiteral("大厅灯光")), qPrintable(venue().errorString()));
+        const QStringList cloudNow = cloudSpotlights();
+        QCOMPARE(cloudNow, QStringList({"401:标准包房灯光", "402:豪华包房灯光", "403:迷你包房灯光", "404:大厅灯光"}));
+
+        QVERIFY(openModule(kSpotlight));
+        QTRY_COMPARE(shownSpotlights(), cloudNow);
+        const int nMain = paramRow(QStringLiteral("主灯:"));
+        QQuickItem* pValue = paramPart(nMain, QStringLiteral("valueText"));
+        QVERIFY(pValue && driver().clickAt(pValue, 0.97, 0.5));
+        QTRY_COMPARE(shownDialog(), QStringLiteral("rectDropdown"));
+        settle(300);
+        QVERIFY(pickChoice(QStringLiteral("灯光4")));
+        QVERIFY(moduleTitle().endsWith(QLatin1Char('*')));
+        QVERIFY2(runningVenueRequests(manager()) == 1, "the late answer came before the edit");
+
+        QTRY_VERIFY_WITH_TIMEOUT(venueDataAnswered(manager()), 15000);
+        settle();
+        QVERIFY2(!manager()->loginAgain() && !isShown(QStringLiteral("inputDialog")), state());
+        QVERIFY(tooltip().isEmpty());
+        QCOMPARE(shownSpotlights(), cloudNow);
+        QCOMPARE(manager()->paramAt(nMain).strValue, QStringLiteral("灯光4"));
+        QCOMPARE(pValue->property("text").toString(), QStringLiteral("灯光4"));
+        QVERIFY(moduleTitle().endsWith(QLatin1Char('*')));
+        QVERIFY(!driver().screenshot(QStringLiteral("after the late answer")).isEmpty());
+
+        QCOMPARE(savedOnTheWayOut(), cloudNow);
+        QCOMPARE(cloudSpotlights(), cloudNow);
+        QCOMPARE(cloudStyle(), kSavedStyle);
+        QCOMPARE(cloud().venue(kClub).templateParam(kSpotlight, 404).value(QStringLiteral("style")).toString(),
+                 kAddedStyle);
+    }
+
+    // Another installer adds 灯光-新增; the operator opens 智能灯光模板, whose venue data
+    // come 4.5 s late, adds 灯光-新增 too and answers "是" on the way out before the list
+    // has come. When it comes nothing goes up: the window says which name is taken and
+    // stays on the module with its "*", his template selected. He renames it in its
+    // 模板名称 row, and "是" uploads it beside the other installer's.
+    void nameTakenMeanwhile()
+    {
+        QVERIFY2(otherInstallerAdds(QStringLiteral("灯光-新增")), qPrintable(venue().errorString()));
+        QVERIFY(venueDataLate(4500, false, [this] { return openModule(kSpotlight); }));
+        QVERIFY(!shownSpotlights().contains(QStringLiteral("404:灯光-新增")));
+        const int nOwn = manager()->addTemplate(QStringLiteral("灯光-新增"));
+        QCOMPARE(nOwn, 3);
+        QVERIFY(moduleTitle().endsWith(QLatin1Char('*')));
+        QVERIFY(driver().click(QStringLiteral("navigator/backButton")));
+        QTRY_COMPARE(question(), kSaveQuestion);
+        QVERIFY(answer(QStringLiteral("sureButton")));
+        QVERIFY2(runningVenueRequests(manager()) == 1, "the list came before the save");
+
+        QTRY_COMPARE_WITH_TIMEOUT(tooltip(), kTakenTip, 15000);
+        settle();
+        QVERIFY2(configurationShown(), state());
+        QVERIFY(moduleTitle().endsWith(QLatin1Char('*')));
+        QCOMPARE(uploadCount(), 0);
+        QCOMPARE(shownSpotlights(), QStringList({"401:标准包房灯光", "402:豪华包房灯光", "403:迷你包房灯光",
+                                                 "404:灯光-新增", "0:灯光-新增"}));
+        QCOMPARE(manager()->curRoom(), 4);
+        QCOMPARE(driver().property(QStringLiteral("categoryList/templateList"), "currentIndex").toInt(), 4);
+        const int nName = paramRow(QStringLiteral("模板名称:"));
+        QCOMPARE(paramPart(nName, QStringLiteral("editor"))->property("text").toString(), QStringLiteral("灯光-新增"));
+        QVERIFY(!driver().screenshot(QStringLiteral("a name taken meanwhile")).isEmpty());
+
+        QVERIFY(dismissTooltip());
+        QQuickItem* pEditor = paramPart(nName, QStringLiteral("editor"));
+        QVERIFY(pEditor && driver().click(pEditor));
+        driver().keyClick(Qt::Key_A, Qt::ControlModifier);
+        driver().typeText(QStringLiteral("大厅射灯"));
+        QTRY_COMPARE(shownSpotlights().value(4), QStringLiteral("0:大厅射灯"));
+        const QStringList sent = savedOnTheWayOut();
+        QCOMPARE(sent, QStringList({"401:标准包房灯光", "402:豪华包房灯光", "403:迷你包房灯光", "404:灯光-新增", "0:大厅射灯"}));
+        QCOMPARE(cloudSpotlights(), QStringList({"401:标准包房灯光", "402:豪华包房灯光", "403:迷你包房灯光",
+                                                 "404:灯光-新增", "405:大厅射灯"}));
+        QCOMPARE(cloud().venue(kClub).templateParam(kSpotlight, 404).value(QStringLiteral("style")).toString(),
+                 kAddedStyle);
     }
 };
 

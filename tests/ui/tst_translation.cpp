@@ -86,7 +86,7 @@ const Entry kEntries[] = {
     {"CModuleEffector", "音效", "Effect", true},
     {"CModuleEffector", "音效模式", "EffectMode", true},
     {"CModuleEffector", "音调", "Tone", true},
-    // CModuleManager (26)
+    // CModuleManager (27)
     {"CModuleManager", "TV垂直安全区:", "TVSafeHeight:", true},
     {"CModuleManager", "TV水平安全区:", "TVSafeWidth:", true},
     {"CModuleManager", "串烧音量:", "Disco Volume:", true},
@@ -104,6 +104,7 @@ const Entry kEntries[] = {
     {"CModuleManager", "无法控制已离线机顶盒", "Unable to control offline STB.", true},
     {"CModuleManager", "最大音量:", "Max Volume:", true},
     {"CModuleManager", "机顶盒型号:", "STB Model:", false},
+    {"CModuleManager", "模板名称“%1”已经存在，请改名后再保存", "The name “%1” already exists, rename it and save again", true},
     {"CModuleManager", "横屏", "LandScape", true},
     {"CModuleManager", "气氛音量:", "AtomsphereVol:", true},
     {"CModuleManager", "水平、垂直都反向", "AllReverse:", true},
@@ -395,7 +396,7 @@ private slots:
             expected.append({QString::fromLatin1(entry.pszContext), QString::fromUtf8(entry.pszSource),
                              QString::fromUtf8(entry.pszEnglish), QString()});
         }
-        QCOMPARE(int(std::size(kEntries)), 206);
+        QCOMPARE(int(std::size(kEntries)), 207);
         std::sort(messages.begin(), messages.end());
         std::sort(expected.begin(), expected.end());
         QCOMPARE(messages.size(), expected.size());

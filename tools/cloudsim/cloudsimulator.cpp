@@ -292,6 +292,12 @@ void CloudSimulator::setCloudAnswerDelay(const std::function<int(const HttpReque
     m_cloudDelay = delay;
 }
 
+void CloudSimulator::setCloudRefusal(const std::function<int(const HttpRequest&)>& refusal)
+{
+    QMutexLocker lock(&m_mutex);
+    m_cloudRefusal = refusal;
+}
+
 void CloudSimulator::answerSongsInCatalogueOrder(bool bCatalogueOrder)
 {
     QMutexLocker lock(&m_mutex);
@@ -358,7 +364,21 @@ void CloudSimulator::record(const CloudRequest& request, const QString& strLine)
 
 HttpResponse CloudSimulator::answer(Listener listener, quint16 nPort, const HttpRequest& request)
 {
-    Answer answer = route(listener, request);
+    int nRefusal = 0;
+    if (listener == Listener::Cloud) {
+        QMutexLocker lock(&m_mutex);
+        if (m_cloudRefusal)
+            nRefusal = m_cloudRefusal(request);
+    }
+    Answer answer;
+    if (nRefusal != 0) {
+        QJsonObject error;
+        error.insert(QStringLiteral("result"), 1);
+        error.insert(QStringLiteral("errMsg"), QStringLiteral("service unavailable"));
+        answer = {jsonResponse(error, nRefusal), QStringLiteral("refused as the test asked")};
+    } else {
+        answer = route(listener, request);
+    }
     if (listener == Listener::Cloud) {
         QMutexLocker lock(&m_mutex);
         if (m_cloudDelay)

@@ -134,6 +134,11 @@ public:
     // commands): each answer is made when its request arrives and sent after the delay, as
     // an answer that crossed a slow network.
     void setCloudAnswerDelay(const std::function<int(const HttpRequest&)>& delay);
+    // Each request of the cloud port for which refusal gives a status (not 0) is refused
+    // with that status and changes nothing, as an overloaded service or LAN proxy answers;
+    // the others are answered as usual. With an answer delay the refusal comes after it. The
+    // function runs on the listener's thread.
+    void setCloudRefusal(const std::function<int(const HttpRequest&)>& refusal);
 
     // The request target as it may be logged: every value of a query item whose name
     // contains "password" becomes "***".
@@ -171,6 +176,7 @@ private:
     int m_nFailClubId = 0;
     std::function<int(const HttpRequest&)> m_songDelay;
     std::function<int(const HttpRequest&)> m_cloudDelay;
+    std::function<int(const HttpRequest&)> m_cloudRefusal;
     bool m_bSongsInCatalogueOrder = false;
 
     mutable QMutex m_logMutex; // the log, the request record and the sink

@@ -314,6 +314,10 @@
         <translation>STB Model:</translation>
     </message>
     <message>
+        <source>模板名称“%1”已经存在，请改名后再保存</source>
+        <translation>The name “%1” already exists, rename it and save again</translation>
+    </message>
+    <message>
         <source>横屏</source>
         <translation>LandScape</translation>
     </message>

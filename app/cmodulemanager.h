@@ -335,6 +335,8 @@ private:
     // Song requests carry the number of their query; an answer to an earlier one is stale.
     bool isCurrentSongQuery(const QHttpClient* pHttpQuery) const;
     void sendSongRequest(int nKind, const QUrl& url, quint64 nQuery);
+    // Asks the catalogue for the songs of a row's value, as part of the current load.
+    void askSongDetails(const QString& strParam);
     // The value of the default-songs row of the selected group; null when it has none.
     const QString* defaultSongsRowValue() const;
     // Sends a GET of the command page as a command request; refused with a tooltip when
@@ -370,6 +372,7 @@ private:
     std::vector<SongInfo> m_vecShowSongs;
     bool m_bDefaultSongList = true;
     QString m_strDefaultSongsText; // the value the default list was loaded from, or last saved
+    int m_nDefaultSongsBox = 0;     // the box (template id) whose row that value is
     quint64 m_nSongIdQuery = 0;     // the number of the last load of a default list
     quint64 m_nSongSearchQuery = 0; // the number of the last search
     QString m_strMediaServerIp;

@@ -318,6 +318,9 @@ private:
     const ParamGroup* selectedGroup() const;
     // Asks for the parameters of the current template when its stored template has none.
     bool requestCurrentParams();
+    // The login page has gone: the page of the template on screen that did not come while it
+    // was shown is asked for again.
+    void askPageMissedAtLogin();
     // Asks for the page of box nId, after the boxes asked for before it, unless its page
     // has come by then (see m_boxPagesToAsk).
     void askBoxPage(int nId);

@@ -206,7 +206,23 @@ void CModuleManager::pageRequestEnded(const QString& strModuleId, int nId)
     if (nId == 0 || m_cache.moduleId != strModuleId || !pTemplate || pTemplate->nId != nId
         || !pTemplate->groups.empty())
         return;
+    // The login page lies in front while the cloud does not answer: nothing is said over it,
+    // and the page is asked for again once the login is back.
+    if (m_bLoginAgain) {
+        m_nPageMissedAtLogin = nId;
+        return;
+    }
     emit messageTip(tr("模板参数加载失败，请重新选择此模板"));
+}
+
+void CModuleManager::askPageMissedAtLogin()
+{
+    const int nId = m_nPageMissedAtLogin;
+    m_nPageMissedAtLogin = 0;
+    // A login into another session has left no template on screen.
+    const Template* pTemplate = currentTemplate();
+    if (nId != 0 && pTemplate && pTemplate->nId == nId && pTemplate->groups.empty())
+        requestCurrentParams();
 }
 
 QString CModuleManager::stbType()

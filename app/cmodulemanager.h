@@ -63,6 +63,10 @@ public:
 
     // Request kinds, carried in the HTTP client's tag and dispatched by onQueryCompleted.
     enum RequestKind { KindCloudData = 0, KindCommand = 1, KindSongById = 2, KindSongSearch = 3 };
+    // What addTemplate answers when it adds nothing (the new template's index otherwise): the
+    // name is empty or another template's; the module has no template to copy; the current
+    // template's page, which the copy is made from, has not come yet.
+    enum AddTemplateRefusal { AddNameRefused = -1, AddNothingToCopy = -2, AddPageMissing = -3 };
 
     explicit CModuleManager(QObject* parent = nullptr);
     ~CModuleManager() override;
@@ -384,6 +388,7 @@ private:
     int m_nSwitchSongProgress = -1;
     QTimer m_switchSongTimer;
     bool m_bLoginAgain = true;
+    int m_nPageMissedAtLogin = 0; // the template on screen whose page did not come under the login page
     bool m_bRecord = false;
 
     // Edits count up with every change of the edited copy; a save remembers the count and

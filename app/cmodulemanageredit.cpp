@@ -277,16 +277,18 @@ QString CModuleManager::getPropertyTag(int nIndex)
 int CModuleManager::addTemplate(QString strName)
 {
     if (strName.isEmpty())
-        return -1;
+        return AddNameRefused;
     for (const Template& tmpl : m_cache.templates) {
         if (tmpl.strName == strName)
-            return -1;
+            return AddNameRefused;
     }
     // The new template copies the current one, whose page must be there: its first row is
-    // the name row that takes the new name.
+    // the name row that takes the new name. A module's first template is made in the cloud.
     const Template* pCurrent = currentTemplate();
-    if (!pCurrent || pCurrent->groups.empty() || pCurrent->groups.front().params.empty())
-        return -1;
+    if (!pCurrent)
+        return AddNothingToCopy;
+    if (pCurrent->groups.empty() || pCurrent->groups.front().params.empty())
+        return AddPageMissing;
 
     Template copy = *pCurrent;
     copy.nId = 0; // the cloud gives the id when the template is saved

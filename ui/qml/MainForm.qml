@@ -633,12 +633,24 @@ Item {
                 return
             }
             var index = manager.addTemplate(name)
-            if (index === -1) {
-                itemRoot.showTooltip(qsTr("模板名称已经存在!") + manager.emptyString)
+            if (index < 0) {
+                itemRoot.showTooltip(refusal(index) + manager.emptyString)
                 return
             }
             itemRoot.selectCurTemp(index)
             itemRoot.hide()
+        }
+
+        // Why the manager added nothing: a new template is a copy of the current one, so a
+        // module needs one to copy (its first comes from the cloud) and that one's page.
+        function refusal(nAnswer) {
+            switch (nAnswer) {
+            case -2: // no template to copy
+                return qsTr("没有可复制的模板，请先在云端创建模板!")
+            case -3: // the current template's page has not come
+                return qsTr("模板参数尚未加载完成，请稍后再试!")
+            }
+            return qsTr("模板名称已经存在!") // an empty name never reaches the manager
         }
 
         function dismiss() {

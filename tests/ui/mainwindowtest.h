@@ -29,8 +29,8 @@ protected:
     CModuleManager* manager() const;
     CloudSimulator& cloud() { return m_cloud; }
     const CloudSimulator& cloud() const { return m_cloud; }
-    // The stand-in's copy of the demo venue, for a test that plays another installer.
-    DemoVenueCloud& venueCloud() { return m_venue; }
+    // The stand-in's venue, for another installer's uploads.
+    DemoVenueCloud& venue() { return m_venue; }
     QuickDriver& driver() const { return *m_pDriver; }
     QQuickWindow* window() const { return m_pDriver ? m_pDriver->window() : nullptr; }
     QmlWarningGuard& warnings() { return m_warnings; }

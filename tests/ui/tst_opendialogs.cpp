@@ -304,13 +304,13 @@ class TestOpenDialogs : public MainWindowTest
     void anotherInstallerRenames()
     {
         const QJsonArray entries{QJsonObject{{"id", QString::number(kBox105)}, {"name", "105贵宾"}}};
-        QVERIFY(venueCloud().uploadAsAnotherInstaller(kBox, entries));
+        QVERIFY(venue().uploadAsAnotherInstaller(kBox, entries));
     }
 
     // A box is taken out of the venue, as the maker's console does with a box that is gone.
     void boxLeavesTheVenue(int nBox)
     {
-        QFile file(venueCloud().filePath(kBox + QStringLiteral(".json")));
+        QFile file(venue().filePath(kBox + QStringLiteral(".json")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
         file.close();
@@ -323,7 +323,7 @@ class TestOpenDialogs : public MainWindowTest
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QVERIFY(file.write(QJsonDocument(root).toJson()) > 0);
         file.close();
-        QVERIFY2(cloud().load(venueCloud().path()), qPrintable(cloud().errorString()));
+        QVERIFY2(cloud().load(venue().path()), qPrintable(cloud().errorString()));
     }
 
     int templateIndex(int nId) const

@@ -79,6 +79,11 @@ CModuleManager::CModuleManager(QObject* parent)
         });
     }
 
+    connect(this, &CModuleManager::loginAgainChanged, this, [this] {
+        if (!m_bLoginAgain)
+            askPageMissedAtLogin();
+    });
+
     m_switchSongTimer.setInterval(1000);
     m_switchSongTimer.setSingleShot(false);
     connect(&m_switchSongTimer, &QTimer::timeout, this, &CModuleManager::onSwitchSongTest);

@@ -63,6 +63,10 @@ public:
 
     // Request kinds, carried in the HTTP client's tag and dispatched by onQueryCompleted.
     enum RequestKind { KindCloudData = 0, KindCommand = 1, KindSongById = 2, KindSongSearch = 3 };
+    // What addTemplate answers when it adds nothing (the new template's index otherwise): the
+    // name is empty or another template's; the module has no template to copy; the current
+    // template's page, which the copy is made from, has not come yet.
+    enum AddTemplateRefusal { AddNameRefused = -1, AddNothingToCopy = -2, AddPageMissing = -3 };
 
     explicit CModuleManager(QObject* parent = nullptr);
     ~CModuleManager() override;
@@ -326,6 +330,9 @@ private:
     const ParamGroup* selectedGroup() const;
     // Asks for the parameters of the current template when its stored template has none.
     bool requestCurrentParams();
+    // The login page has gone: the page of the template on screen that did not come while it
+    // was shown is asked for again.
+    void askPageMissedAtLogin();
     // Asks for the page of box nId, after the boxes asked for before it, unless its page
     // has come by then (see m_boxPagesToAsk).
     void askBoxPage(int nId);
@@ -343,6 +350,8 @@ private:
     // Song requests carry the number of their query; an answer to an earlier one is stale.
     bool isCurrentSongQuery(const QHttpClient* pHttpQuery) const;
     void sendSongRequest(int nKind, const QUrl& url, quint64 nQuery);
+    // Asks the catalogue for the songs of a row's value, as part of the current load.
+    void askSongDetails(const QString& strParam);
     // The value of the default-songs row of the selected group; null when it has none.
     const QString* defaultSongsRowValue() const;
     // Sends a GET of the command page as a command request; refused with a tooltip when
@@ -378,6 +387,7 @@ private:
     std::vector<SongInfo> m_vecShowSongs;
     bool m_bDefaultSongList = true;
     QString m_strDefaultSongsText; // the value the default list was loaded from, or last saved
+    int m_nDefaultSongsBox = 0;     // the box (template id) whose row that value is
     quint64 m_nSongIdQuery = 0;     // the number of the last load of a default list
     quint64 m_nSongSearchQuery = 0; // the number of the last search
     QString m_strMediaServerIp;
@@ -386,6 +396,7 @@ private:
     int m_nSwitchSongProgress = -1;
     QTimer m_switchSongTimer;
     bool m_bLoginAgain = true;
+    int m_nPageMissedAtLogin = 0; // the template on screen whose page did not come under the login page
     bool m_bRecord = false;
 
     // Edits count up with every change of the edited copy; a save remembers the count and

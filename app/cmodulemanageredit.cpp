@@ -206,7 +206,23 @@ void CModuleManager::pageRequestEnded(const QString& strModuleId, int nId)
     if (nId == 0 || m_cache.moduleId != strModuleId || !pTemplate || pTemplate->nId != nId
         || !pTemplate->groups.empty())
         return;
+    // The login page lies in front while the cloud does not answer: nothing is said over it,
+    // and the page is asked for again once the login is back.
+    if (m_bLoginAgain) {
+        m_nPageMissedAtLogin = nId;
+        return;
+    }
     emit messageTip(tr("模板参数加载失败，请重新选择此模板"));
+}
+
+void CModuleManager::askPageMissedAtLogin()
+{
+    const int nId = m_nPageMissedAtLogin;
+    m_nPageMissedAtLogin = 0;
+    // A login into another session has left no template on screen.
+    const Template* pTemplate = currentTemplate();
+    if (nId != 0 && pTemplate && pTemplate->nId == nId && pTemplate->groups.empty())
+        requestCurrentParams();
 }
 
 QString CModuleManager::stbType()
@@ -261,16 +277,18 @@ QString CModuleManager::getPropertyTag(int nIndex)
 int CModuleManager::addTemplate(QString strName)
 {
     if (strName.isEmpty())
-        return -1;
+        return AddNameRefused;
     for (const Template& tmpl : m_cache.templates) {
         if (tmpl.strName == strName)
-            return -1;
+            return AddNameRefused;
     }
     // The new template copies the current one, whose page must be there: its first row is
-    // the name row that takes the new name.
+    // the name row that takes the new name. A module's first template is made in the cloud.
     const Template* pCurrent = currentTemplate();
-    if (!pCurrent || pCurrent->groups.empty() || pCurrent->groups.front().params.empty())
-        return -1;
+    if (!pCurrent)
+        return AddNothingToCopy;
+    if (pCurrent->groups.empty() || pCurrent->groups.front().params.empty())
+        return AddPageMissing;
 
     Template copy = *pCurrent;
     copy.nId = 0; // the cloud gives the id when the template is saved

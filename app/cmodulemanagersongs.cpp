@@ -111,8 +111,22 @@ bool CModuleManager::isCurrentSongQuery(const QHttpClient* pHttpQuery) const
 
 void CModuleManager::querySongBySongId(QString strParam)
 {
+    // The page draws the row again whenever an answer redraws it, also while the dialog edits
+    // the list: the same box's value loaded again keeps the lists as they stand, the
+    // operator's edits and the shown list among them, and only asks for names still missing.
+    const Template* pBox = currentTemplate();
+    const int nBox = pBox ? pBox->nId : 0;
+    if (strParam == m_strDefaultSongsText && nBox == m_nDefaultSongsBox) {
+        const auto missing = [](const SongInfo& entry) { return !entry.hasDetails; };
+        if (std::any_of(m_vecDefaultSongs.begin(), m_vecDefaultSongs.end(), missing)
+            || std::any_of(m_vecEditSongs.begin(), m_vecEditSongs.end(), missing))
+            askSongDetails(strParam);
+        return;
+    }
+
     ++m_nSongIdQuery;
     m_strDefaultSongsText = strParam;
+    m_nDefaultSongsBox = nBox;
     m_vecDefaultSongs.clear();
     // Empty parts hold no id; the loaded text is written back as long as nothing changes.
     for (const QString& strId : strParam.split(QLatin1Char(','))) {
@@ -121,7 +135,11 @@ void CModuleManager::querySongBySongId(QString strParam)
     }
     m_vecEditSongs = m_vecDefaultSongs;
     updateShowSongs();
+    askSongDetails(strParam);
+}
 
+void CModuleManager::askSongDetails(const QString& strParam)
+{
     // Batches of 35 sections; the comma behind a batch stays with the rest, so later
     // batches start with it and hold 34 ids.
     QString strRest = strParam;
@@ -154,9 +172,11 @@ void CModuleManager::onSongReply(const QByteArray& body, int nKind)
     } else if (nKind == KindSongById) {
         // The answer describes songs; the lists keep their own ids, order and the operator's
         // edits, and only entries still waiting for a description take one.
+        // While the dialog shows search results they stay as they are (the operator may have
+        // picked one); the list shows the names once it is shown again.
         const std::vector<SongInfo> described = SongQuery::fromItemList(body);
         fillDetails(m_vecDefaultSongs, described);
-        if (fillDetails(m_vecEditSongs, described))
+        if (fillDetails(m_vecEditSongs, described) && m_bDefaultSongList)
             updateShowSongs();
     }
 }

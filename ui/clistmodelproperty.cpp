@@ -145,6 +145,11 @@ QString CListModelProperty::storedValue(int nRow) const
     return m_pManager->paramAt(nRow).strValue;
 }
 
+int CListModelProperty::templateId() const
+{
+    return m_pManager ? m_pManager->templateAt(m_pManager->cache().curTemplate).nId : 0;
+}
+
 void CListModelProperty::onCacheParameterReady()
 {
     emit gridCellWidthChanged();

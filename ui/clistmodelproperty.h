@@ -34,6 +34,9 @@ public:
     // The value stored now for the row: a row keeps the value it was created with, while
     // its dialogs and edits change the stored one.
     Q_INVOKABLE QString storedValue(int nRow) const;
+    // The id of the template whose rows the model shows; 0 when there is none. Rows are built
+    // anew whenever the page is redrawn; the id tells whether they still show the same one.
+    Q_INVOKABLE int templateId() const;
 
 signals:
     void gridCellWidthChanged();

@@ -412,6 +412,77 @@ private slots:
         QCOMPARE(shown(pManager), QStringList({"歌曲7", "歌曲8", "歌曲9"}));
     }
 
+    // The page draws the row again whenever an answer redraws it, also while the dialog is
+    // open: the same box's value loaded again keeps the operator's edits and the search
+    // results on show, and asks only for the names still missing. Another box's row loads
+    // afresh, whatever its value.
+    void rowDrawnAgainKeepsTheEdits_data() { catalogues(); }
+
+    void rowDrawnAgainKeepsTheEdits()
+    {
+        QFETCH(bool, mediaServer);
+        CModuleManager* pManager = manager(mediaServer);
+        showBox(pManager, QStringLiteral("7,3,9"));
+        load(pManager, QStringLiteral("7,3,9"));
+        runSearch(pManager, QStringLiteral("abc"));
+        pManager->addDefaultSong(0);
+        m_cloud.clearRequests();
+        QSignalSpy updates(pManager, &CModuleManager::updateSongList);
+
+        pManager->querySongBySongId(QStringLiteral("7,3,9"));
+        QVERIFY(waitIdle(pManager));
+        QCOMPARE(updates.count(), 0);
+        QCOMPARE(shown(pManager), QStringList({"ABC之歌", "Easy as abc"}));
+        // Song 3 is not in the catalogue: its name is asked for again.
+        const QList<CloudRequest> asked = songRequests("code2info.html");
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(catalogueText(asked.first().request), QStringLiteral("7,3,9"));
+        pManager->setIsDefaultSongList(true);
+        QCOMPARE(shown(pManager), QStringList({"歌曲7", "3", "歌曲9", "ABC之歌"}));
+        pManager->saveDefaultSong();
+        QCOMPARE(rowValue(pManager), QStringLiteral("7,3,9,200"));
+
+        // Drawn again after the save: the saved list stays, nothing is asked for but song 3.
+        pManager->removeDefaultSong(1);
+        pManager->saveDefaultSong();
+        m_cloud.clearRequests();
+        pManager->querySongBySongId(QStringLiteral("7,9,200"));
+        QVERIFY(waitIdle(pManager));
+        QCOMPARE(songRequests("code2info.html").size(), 0);
+        QCOMPARE(shown(pManager), QStringList({"歌曲7", "歌曲9", "ABC之歌"}));
+
+        // The next box's row with the same value is that box's list.
+        pManager->removeDefaultSong(0);
+        ModuleData data = pManager->cache();
+        data.templates[0].nId = 623045906;
+        pManager->setCache(data);
+        load(pManager, QStringLiteral("7,9,200"));
+        QCOMPARE(shown(pManager), QStringList({"歌曲7", "歌曲9", "ABC之歌"}));
+    }
+
+    // A late answer naming the list's songs leaves the search results on show as they are
+    // (the operator may have picked one); the list shows the names when it is shown again.
+    void detailsLeaveTheSearchResults_data() { catalogues(); }
+
+    void detailsLeaveTheSearchResults()
+    {
+        QFETCH(bool, mediaServer);
+        CModuleManager* pManager = manager(mediaServer);
+        delayAnswers({{QStringLiteral("7,8,9"), 1500}});
+        pManager->querySongBySongId(QStringLiteral("7,8,9"));
+        pManager->setIsDefaultSongList(false);
+        pManager->searchSong(QStringLiteral("abc"));
+        QVERIFY(QTest::qWaitFor([pManager] { return pManager->songCount() == 2; }, 5000));
+        QVERIFY(pending(pManager) > 0);
+        QSignalSpy updates(pManager, &CModuleManager::updateSongList);
+
+        QVERIFY(waitIdle(pManager));
+        QCOMPARE(updates.count(), 0);
+        QCOMPARE(shown(pManager), QStringList({"ABC之歌", "Easy as abc"}));
+        pManager->setIsDefaultSongList(true);
+        QCOMPARE(shown(pManager), QStringList({"歌曲7", "歌曲8", "歌曲9"}));
+    }
+
     void search_data()
     {
         QTest::addColumn<bool>("mediaServer");

@@ -224,7 +224,8 @@ private slots:
 
         QCOMPARE(engine.evaluate(QStringLiteral("manager.open('noSuchModule')")).toInt(), 0);
         QCOMPARE(engine.evaluate(QStringLiteral("manager.currentModule")).toString(), QString());
-        QCOMPARE(engine.evaluate(QStringLiteral("manager.addTemplate('x')")).toInt(), -1);
+        // No module is open: nothing to copy.
+        QCOMPARE(engine.evaluate(QStringLiteral("manager.addTemplate('x')")).toInt(), int(CModuleManager::AddNothingToCopy));
         QCOMPARE(engine.evaluate(QStringLiteral("manager.removeTemplate(0)")).toBool(), false);
         QCOMPARE(engine.evaluate(QStringLiteral("manager.findTemplate('')")).toBool(), false);
         QCOMPARE(engine.evaluate(QStringLiteral("manager.isTemplateModified")).toBool(), false);

@@ -250,11 +250,12 @@ private slots:
         QSignalSpy ready(pManager, &CModuleManager::cacheParameterReady);
         QSignalSpy update(pManager, &CModuleManager::cacheParameterUpdate);
 
-        QCOMPARE(pManager->addTemplate(QString()), -1);
-        QCOMPARE(pManager->addTemplate(QStringLiteral("中控19200")), -1);
-        // A template whose page has not arrived cannot be copied.
+        QCOMPARE(pManager->addTemplate(QString()), int(CModuleManager::AddNameRefused));
+        QCOMPARE(pManager->addTemplate(QStringLiteral("中控19200")), int(CModuleManager::AddNameRefused));
+        // A template whose page has not arrived cannot be copied; a taken name is named first.
         pManager->selectTemplate(2);
-        QCOMPARE(pManager->addTemplate(QStringLiteral("S1")), -1);
+        QCOMPARE(pManager->addTemplate(QStringLiteral("S1")), int(CModuleManager::AddPageMissing));
+        QCOMPARE(pManager->addTemplate(QStringLiteral("中控19200")), int(CModuleManager::AddNameRefused));
         QCOMPARE(pManager->templateCount(), 4);
         QCOMPARE(appended.count(), 0);
         QVERIFY(!pManager->isTemplateModified());
@@ -319,7 +320,7 @@ private slots:
         // Nothing to copy in a module without templates.
         module(QStringLiteral("effector"))->m_data.templates.clear();
         pManager->open(QStringLiteral("effector"));
-        QCOMPARE(pManager->addTemplate(QStringLiteral("E1")), -1);
+        QCOMPARE(pManager->addTemplate(QStringLiteral("E1")), int(CModuleManager::AddNothingToCopy));
         QCOMPARE(pManager->templateCount(), 0);
         QCOMPARE(pManager->groupCount(), 0);
         QCOMPARE(pManager->paramCount(), 0);

@@ -770,12 +770,20 @@
         <translation>Parameters modified. Save the changes?</translation>
     </message>
     <message>
+        <source>模板参数尚未加载完成，请稍后再试!</source>
+        <translation>The parameters have not loaded yet. Try again later!</translation>
+    </message>
+    <message>
         <source>模板名称:</source>
         <translation>Name:</translation>
     </message>
     <message>
         <source>模板名称已经存在!</source>
         <translation>The name already exists！</translation>
+    </message>
+    <message>
+        <source>没有可复制的模板，请先在云端创建模板!</source>
+        <translation>No template to copy. Please create one in the cloud first!</translation>
     </message>
     <message>
         <source>确定</source>

@@ -82,8 +82,8 @@ Item {
         globalQuestionBox(strText, handler)
     }
 
-    // Runs ask now, or, while a dialog is shown, once it has closed: a question nobody asked
-    // for just now never takes away a dialog the operator works in.
+    // Runs ask now, or, while a dialog or the login page is shown, once it has closed: a
+    // question nobody asked for just now never takes away what the operator works in.
     function askWhenFree(ask) {
         pendingQuestion = ask
         if (state !== "show")
@@ -91,7 +91,7 @@ Item {
     }
 
     function askPending() {
-        if (!pendingQuestion || state === "show")
+        if (!pendingQuestion || state === "show" || inputDialog.visible)
             return
         var ask = pendingQuestion
         pendingQuestion = null
@@ -168,6 +168,22 @@ Item {
         // After what closed the dialog has done (a question's answer runs after this).
         if (pendingQuestion)
             Qt.callLater(askPending)
+    }
+
+    // The login page came back (the cloud did not answer in time, or the operator logged
+    // out): it lies in front of everything and takes the keys. An open dialog closes as its
+    // cancel closes it, so that nothing typed for the login lands in it and nothing it holds
+    // outlives a login into another venue; the work behind it stays.
+    function giveWayToLogin() {
+        if (recUserOperate.visible)
+            closeUserMenu()
+        if (state === "show") {
+            if (showDialog === questionBox)
+                answerQuestion("onCancel")
+            else
+                hide()
+        }
+        inputDialog.takeFocus()
     }
 
     function restoreFocus() {
@@ -430,17 +446,6 @@ Item {
         }
     }
 
-    InputDialog {
-        id: inputDialog
-        objectName: "inputDialog"
-        anchors.fill: parent
-        visible: manager.loginAgain
-        onVisibleChanged: {
-            if (!visible)
-                itemRoot.restoreFocus()
-        }
-    }
-
     Rectangle {
         id: rectDlgMask
         objectName: "rectDlgMask"
@@ -628,12 +633,24 @@ Item {
                 return
             }
             var index = manager.addTemplate(name)
-            if (index === -1) {
-                itemRoot.showTooltip(qsTr("模板名称已经存在!") + manager.emptyString)
+            if (index < 0) {
+                itemRoot.showTooltip(refusal(index) + manager.emptyString)
                 return
             }
             itemRoot.selectCurTemp(index)
             itemRoot.hide()
+        }
+
+        // Why the manager added nothing: a new template is a copy of the current one, so a
+        // module needs one to copy (its first comes from the cloud) and that one's page.
+        function refusal(nAnswer) {
+            switch (nAnswer) {
+            case -2: // no template to copy
+                return qsTr("没有可复制的模板，请先在云端创建模板!")
+            case -3: // the current template's page has not come
+                return qsTr("模板参数尚未加载完成，请稍后再试!")
+            }
+            return qsTr("模板名称已经存在!") // an empty name never reaches the manager
         }
 
         function dismiss() {
@@ -782,6 +799,23 @@ Item {
                 textSize: _D(15)
                 text: qsTr("中止连续切歌测试") + manager.emptyString
                 onClicked: manager.stopSwitchSongTest()
+            }
+        }
+    }
+
+    // In front of every dialog and of the switch-song test; only the tooltip, which speaks
+    // for the login too, lies over it.
+    InputDialog {
+        id: inputDialog
+        objectName: "inputDialog"
+        anchors.fill: parent
+        visible: manager.loginAgain
+        onVisibleChanged: {
+            if (visible) {
+                itemRoot.giveWayToLogin()
+            } else {
+                itemRoot.restoreFocus()
+                itemRoot.askPending()
             }
         }
     }

@@ -8,9 +8,6 @@ import vod.zoqua.CModel 1.0
 Rectangle {
     id: root
 
-    // The value text that the drop-down list writes into: the clicked row's.
-    property Item textId: null
-
     // Rows that open a dialog of their own, in both languages.
     readonly property var specialLabels: ({
         "公播歌曲:": "songs", "DefaultSongs:": "songs",
@@ -24,8 +21,34 @@ Rectangle {
 
     // A choice was picked in the drop-down list: it goes into the clicked row, which stores it.
     function select(tempName) {
-        if (textId)
-            textId.text = tempName
+        var field = fieldOf(rowDialog.label)
+        if (field)
+            field.choose(tempName)
+    }
+
+    // The row of the shown group with that label, as it stands now; null when there is none.
+    function fieldOf(strLabel) {
+        for (var i = 0; i < cells.count; ++i) {
+            var cell = cells.itemAt(i)
+            if (cell && cell.rowField.label === strLabel)
+                return cell.rowField
+        }
+        return null
+    }
+
+    // The dialogs and the drop-down list of this page, while one of them is shown.
+    function rowDialogShown() {
+        return mainForm.state === "show"
+               && [rectDropdown, dlgTextInput, dlgSetDefaultSongs, dlgSetAutoPoweroff, ipConfiguration]
+                      .indexOf(mainForm.showDialog) >= 0
+    }
+
+    // The rows were built anew. A dialog opened on a template the page no longer shows (the
+    // cloud's list took it away) closes as its cancel closes it: what it holds belongs to
+    // that template and goes to no other.
+    function followShownTemplate() {
+        if (rowDialogShown() && properties.templateId() !== rowDialog.templateId)
+            mainForm.hide()
     }
 
     // The address row's text: "DHCP", or the fixed address of a six-part value; a value of
@@ -87,6 +110,30 @@ Rectangle {
     ListModelProperty {
         id: properties
         objectName: "modelProperty"
+
+        onModelReset: root.followShownTemplate()
+    }
+
+    // The row a dialog or the drop-down list was opened from: the template shown then and the
+    // row's label. An answer that arrives meanwhile may redraw the page and build its rows
+    // anew, so the dialogs answer here, and the answer goes to the row as it stands then.
+    QtObject {
+        id: rowDialog
+
+        property string label: ""
+        property int templateId: 0
+
+        function onClosed() {}
+        function onOk(strText) {
+            var field = root.fieldOf(label)
+            if (field)
+                field.handle.onOk(strText)
+        }
+        function onSaveSettings(strValue, strText) {
+            var field = root.fieldOf(label)
+            if (field)
+                field.handle.onSaveSettings(strValue, strText)
+        }
     }
 
     onWidthChanged: properties.setGridWidth(width)
@@ -210,6 +257,8 @@ Rectangle {
                     delegate: Item {
                         id: cell
 
+                        // The row's field, which the page finds by its label.
+                        readonly property Item rowField: field
                         // Rows are drawn, and exposed to a screen reader, only while the grid
                         // shows some of them.
                         readonly property bool inView: y + height > grid.contentY && y < grid.contentY + grid.height
@@ -271,6 +320,8 @@ Rectangle {
                                                  / commentText.lineCount
                             // What a person hovering the value reads.
                             readonly property string wholeValue: usesEditor ? editor.displayText : valueText.text
+                            // What the dialogs of the row answer.
+                            readonly property Item handle: ellipsis
 
                             // The text the value shows for a stored value.
                             function shownText(strValue) {
@@ -351,8 +402,14 @@ Rectangle {
                                     valueText.forceActiveFocus()
                             }
 
+                            // A choice from the drop-down list.
+                            function choose(strText) {
+                                valueText.text = strText
+                            }
+
                             function clicked() {
-                                root.textId = valueText
+                                rowDialog.label = label
+                                rowDialog.templateId = properties.templateId()
                                 rectDropdown.updateData(propComboData, storedValue())
                                 if (!counts)
                                     return
@@ -368,7 +425,7 @@ Rectangle {
                                 switch (special) {
                                 case "scroll":
                                     dlgTextInput.setTextValue(storedValue())
-                                    dlgTextInput.dlgHandle = ellipsis
+                                    dlgTextInput.dlgHandle = rowDialog
                                     mainForm.show(dlgTextInput)
                                     break
                                 case "songs":
@@ -379,7 +436,7 @@ Rectangle {
                                 case "poweroff":
                                     dlgSetAutoPoweroff.reset()
                                     dlgSetAutoPoweroff.setTextValue(storedValue())
-                                    dlgSetAutoPoweroff.dlgHandle = ellipsis
+                                    dlgSetAutoPoweroff.dlgHandle = rowDialog
                                     mainForm.show(dlgSetAutoPoweroff)
                                     break
                                 case "address":
@@ -590,7 +647,7 @@ Rectangle {
                                 rotation: valueText.focus ? -90 * rectDropdown.opacity : 0
                             }
 
-                            // The dialogs answer through it.
+                            // The row's part in its dialogs' answers (the page's handle passes them on).
                             Image {
                                 id: ellipsis
                                 objectName: "ellipsis"

@@ -245,6 +245,12 @@ QQuickItem* MainWindowTest::paramPart(int nRow, const QString& strPart)
     return paramField(nRow) ? frameItem(QStringLiteral("propertyPage/field_%1/%2").arg(nRow).arg(strPart)) : nullptr;
 }
 
+bool MainWindowTest::clickValueEnd(int nRow)
+{
+    QQuickItem* pValue = paramPart(nRow, QStringLiteral("valueText"));
+    return pValue && driver().clickAt(pValue, 0.97, 0.5);
+}
+
 bool MainWindowTest::chooseGroup(int nGroup)
 {
     if (nGroup < 0 || nGroup >= manager()->groupCount())
@@ -280,6 +286,17 @@ bool MainWindowTest::pickChoice(const QString& strChoice)
     if (!entry.isValid() || !driver().click(entry.item()))
         return false;
     return QTest::qWaitFor([this] { return shownDialog().isEmpty(); }, 3000);
+}
+
+bool MainWindowTest::searchDefaultSongs(const QString& strText)
+{
+    if (!driver().click(QStringLiteral("dlgSetDefaultSongs/searchInput")))
+        return false;
+    driver().keyClick(Qt::Key_A, Qt::ControlModifier);
+    driver().keyClick(Qt::Key_Delete);
+    driver().typeText(strText);
+    driver().keyClick(Qt::Key_Return);
+    return true;
 }
 
 QObject* MainWindowTest::frame() const

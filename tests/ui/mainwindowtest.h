@@ -67,6 +67,8 @@ protected:
     int paramRow(const QString& strLabel) const;
     QQuickItem* paramField(int nRow);
     QQuickItem* paramPart(int nRow, const QString& strPart);
+    // A click on the value's right end of a row, where the drop arrow or the ellipsis sits.
+    bool clickValueEnd(int nRow);
     // Selects a group through its tab's accessible action, as a screen reader does, and
     // waits for its rows.
     bool chooseGroup(int nGroup);
@@ -74,6 +76,9 @@ protected:
     bool chooseTemplate(int nIndex);
     // Clicks a choice of the shown drop-down list and waits for the list to hide.
     bool pickChoice(const QString& strChoice);
+    // Types a search into the default-songs dialog, in place of what its input held, and
+    // starts it with Return.
+    bool searchDefaultSongs(const QString& strText);
 
     // The frame (MainForm), whose functions the pages call.
     QObject* frame() const;

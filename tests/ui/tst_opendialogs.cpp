@@ -95,13 +95,6 @@ class TestOpenDialogs : public MainWindowTest
                && QTest::qWaitFor([&] { return manager()->curRoom() == nIndex; }, 5000);
     }
 
-    // A click on the value's right end, where the drop arrow or the ellipsis sits.
-    bool clickValueEnd(const QString& strLabel)
-    {
-        QQuickItem* pValue = paramPart(paramRow(strLabel), QStringLiteral("valueText"));
-        return pValue && driver().clickAt(pValue, 0.97, 0.5);
-    }
-
     QString valueShown(const QString& strLabel)
     {
         QQuickItem* pValue = paramPart(paramRow(strLabel), QStringLiteral("valueText"));
@@ -124,15 +117,6 @@ class TestOpenDialogs : public MainWindowTest
         for (const QHttpClient* pClient : manager()->findChildren<QHttpClient*>(QString(), Qt::FindDirectChildrenOnly))
             n += pClient->tag() == nKind ? 1 : 0;
         return n;
-    }
-
-    void searchSongs(const QString& strText)
-    {
-        QVERIFY(driver().click(QStringLiteral("dlgSetDefaultSongs/searchInput")));
-        driver().keyClick(Qt::Key_A, Qt::ControlModifier);
-        driver().keyClick(Qt::Key_Delete);
-        driver().typeText(strText);
-        driver().keyClick(Qt::Key_Return);
     }
 
     void typeIntoAddress(const QString& strField, const QString& strText)
@@ -175,7 +159,7 @@ class TestOpenDialogs : public MainWindowTest
     void openAndEdit(Dialog dialog, bool bQuickly = false)
     {
         m_bSongRemoved = bQuickly;
-        QVERIFY(clickValueEnd(labelOf(dialog)));
+        QVERIFY(clickValueEnd(paramRow(labelOf(dialog))));
         QTRY_COMPARE(shownDialog(), nameOf(dialog));
         settle(250);
         switch (dialog) {
@@ -187,7 +171,7 @@ class TestOpenDialogs : public MainWindowTest
                 break;
             }
             QVERIFY(driver().click(QStringLiteral("dlgSetDefaultSongs/addSongs")));
-            searchSongs(QStringLiteral("周杰伦"));
+            QVERIFY(searchDefaultSongs(QStringLiteral("周杰伦")));
             QTRY_COMPARE(shownSongs(), (QStringList{"晴天", "稻香", "青花瓷", "告白气球"}));
             QVERIFY(driver().click(QStringLiteral("dlgSetDefaultSongs/song_1")));
             QVERIFY(driver().click(QStringLiteral("dlgSetDefaultSongs/song_1/songAction")));
@@ -462,11 +446,11 @@ private slots:
         if (lateAnswer == Answer::SongDetails) {
             // The row asked for its songs' names; they come while a search result is picked.
             QVERIFY(pendingSongRequests(CModuleManager::KindSongById) > 0);
-            QVERIFY(clickValueEnd(strLabel));
+            QVERIFY(clickValueEnd(paramRow(strLabel)));
             QTRY_COMPARE(shownDialog(), nameOf(dialog));
             settle(250);
             QVERIFY(driver().click(QStringLiteral("dlgSetDefaultSongs/addSongs")));
-            searchSongs(QStringLiteral("周杰伦"));
+            QVERIFY(searchDefaultSongs(QStringLiteral("周杰伦")));
             QTRY_COMPARE(shownSongs(), (QStringList{"晴天", "稻香", "青花瓷", "告白气球"}));
             QVERIFY(driver().click(QStringLiteral("dlgSetDefaultSongs/song_1")));
             QVERIFY(pendingSongRequests(CModuleManager::KindSongById) > 0);
@@ -541,7 +525,7 @@ private slots:
         QCOMPARE(stored(strLabel), strStored);
         QVERIFY(!manager()->isTemplateModified());
         if (dialog == Dialog::DefaultSongs) {
-            QVERIFY(clickValueEnd(strLabel));
+            QVERIFY(clickValueEnd(paramRow(strLabel)));
             QTRY_COMPARE(shownDialog(), nameOf(dialog));
             QCOMPARE(manager()->songCount(), 5);
         }
@@ -644,7 +628,7 @@ private slots:
             // The unconfirmed song is given up; the stored list opens again.
             QCOMPARE(stored(kSongsLabel), kStoredSongs);
             QCOMPARE(valueShown(kSongsLabel), QStringLiteral("已设置5首"));
-            QVERIFY(clickValueEnd(kSongsLabel));
+            QVERIFY(clickValueEnd(paramRow(kSongsLabel)));
             QTRY_COMPARE(shownDialog(), QStringLiteral("dlgSetDefaultSongs"));
             QCOMPARE(manager()->songCount(), 5);
             QVERIFY(driver().click(QStringLiteral("dlgSetDefaultSongs/songsCancel")));

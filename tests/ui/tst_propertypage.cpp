@@ -47,13 +47,6 @@ class TestPropertyPage : public MainWindowTest
         return pEditor->hasActiveFocus();
     }
 
-    // A click on the value's right end, where the drop arrow or the ellipsis sits.
-    bool clickValueEnd(int nRow)
-    {
-        QQuickItem* pValue = paramPart(nRow, QStringLiteral("valueText"));
-        return pValue && driver().clickAt(pValue, 0.97, 0.5);
-    }
-
     bool clickValueStart(int nRow)
     {
         QQuickItem* pValue = paramPart(nRow, QStringLiteral("valueText"));

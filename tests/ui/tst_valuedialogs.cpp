@@ -164,15 +164,6 @@ class TestValueDialogs : public MainWindowTest
         QTRY_VERIFY_WITH_TIMEOUT(!shownSongs().contains(strIds.section(QLatin1Char(','), 0, 0)), 10000);
     }
 
-    void search(const QString& strText)
-    {
-        QVERIFY(driver().click(QStringLiteral("dlgSetDefaultSongs/searchInput")));
-        driver().keyClick(Qt::Key_A, Qt::ControlModifier);
-        driver().keyClick(Qt::Key_Delete);
-        driver().typeText(strText);
-        driver().keyClick(Qt::Key_Return);
-    }
-
     // Selects a row of the dialog's list and presses its add or delete button.
     void actOnSong(int nRow)
     {
@@ -545,7 +536,7 @@ private slots:
         QVERIFY(frameItem(QStringLiteral("dlgSetDefaultSongs/searchInput"))->hasActiveFocus());
         driver().keyClick(Qt::Key_Return);
         QTRY_COMPARE(tooltip(), QStringLiteral("请输入歌名或歌星名！"));
-        search(QStringLiteral("周杰伦"));
+        QVERIFY(searchDefaultSongs(QStringLiteral("周杰伦")));
         QTRY_COMPARE(manager()->songCount(), 4);
         QCOMPARE(shownSongs(), (QStringList{"晴天", "稻香", "青花瓷", "告白气球"}));
         // A song already in the list is refused; new ones are added.
@@ -561,7 +552,7 @@ private slots:
         QVERIFY(!driver().screenshot(QStringLiteral("default songs search"), frameItem(QLatin1String(kSongs)), 24).isEmpty());
         checkAccessible(QStringLiteral("公播歌曲"));
         // By the spelling's initials, through accessibility.
-        search(QStringLiteral("hktk"));
+        QVERIFY(searchDefaultSongs(QStringLiteral("hktk")));
         QTRY_COMPARE(manager()->songCount(), 2);
         {
             AccessibleWalker walker(window());
@@ -599,7 +590,7 @@ private slots:
         // Added in the search, then the mask clicked: back again.
         showDialog(kSongs);
         QVERIFY(driver().click(QStringLiteral("dlgSetDefaultSongs/addSongs")));
-        search(QStringLiteral("beyond"));
+        QVERIFY(searchDefaultSongs(QStringLiteral("beyond")));
         QTRY_COMPARE(manager()->songCount(), 4);
         actOnSong(1);
         QTRY_COMPARE(tooltip(), QStringLiteral("添加成功！"));
@@ -635,7 +626,7 @@ private slots:
             if (bSearch) {
                 QVERIFY(driver().click(QStringLiteral("dlgSetDefaultSongs/addSongs")));
                 settle(300);
-                search(QStringLiteral("周杰伦"));
+                QVERIFY(searchDefaultSongs(QStringLiteral("周杰伦")));
                 QTRY_COMPARE(manager()->songCount(), 4);
                 settle(100);
             }
@@ -691,7 +682,7 @@ private slots:
         QTRY_COMPARE(manager()->songCount(), 100);
         showDialog(kSongs);
         QVERIFY(driver().click(QStringLiteral("dlgSetDefaultSongs/addSongs")));
-        search(QStringLiteral("beyond"));
+        QVERIFY(searchDefaultSongs(QStringLiteral("beyond")));
         QTRY_COMPARE(manager()->songCount(), 4);
         actOnSong(0);
         QTRY_COMPARE(tooltip(), QStringLiteral("此默认歌曲已存在!"));

@@ -134,9 +134,11 @@ private slots:
         m_server.route("/check", HttpResponse::json(
             "{\"name\":\"n\",\"version\":4,\"hash\":1,\"url\":\"" + m_server.url("/a.zip").toString().toUtf8() + "\"}"));
         HttpResponse archive = HttpResponse::text(200, QByteArray(), "application/zip");
-        // Qt signals progress at most every 100 ms from the request on: the first half comes
-        // later than that, so its progress is signalled.
-        archive.pieces = {{300, QByteArray(100000, 'a')}, {1500, QByteArray(100000, 'b')}};
+        // Qt signals progress at most every 100 ms from the request on, and drops what came
+        // sooner than that after the last signal until more data comes: the first half comes
+        // later than 100 ms, and in one loopback segment (below 64 KiB) so that it is read at
+        // once, and its progress is signalled whole.
+        archive.pieces = {{300, QByteArray(30000, 'a')}, {1500, QByteArray(30000, 'b')}};
         archive.contentLength = sizeKnown;
         m_server.route("/a.zip", archive);
 
@@ -152,7 +154,7 @@ private slots:
         }
         // The archive is written as it arrives: half of it is there during the pause.
         const QString strZip = QCoreApplication::applicationDirPath() + "/update.zip";
-        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(strZip).size(), qint64(100000), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(strZip).size(), qint64(30000), 10000);
         QTest::qWait(100);
         QCOMPARE(m_app.progress(), halfway);
         QCOMPARE(window.count(), silent ? 0 : 1);

@@ -132,8 +132,8 @@ public:
     // or rollback names (the Updater's own executable excepted: the main program copies it
     // under such a name), and beside X in the installation folder for the files that record
     // names. Only plain files, never a link or a folder; a name without the marker, such as a
-    // user's ".X.backup", is never one of them. To be called only while holding the installation's lock, so that no run of
-    // either program is making them. Returns the names removed (with "../" for those of the
+    // user's ".X.backup", is never one of them. To be called only while holding the
+    // installation's lock, so that no run of either program is making them. Returns the names removed (with "../" for those of the
     // installation folder).
     QStringList removeTemporaries(const QString& dir);
     // Whether removeTemporaries would find anything to remove.

@@ -118,8 +118,7 @@ int CModuleManager::open(QString strModuleId)
             if (m_pCurModule->hasCurrentPage(tmpl)
                 || (pUnstored && !tmpl.groups.empty() && m_pCurModule->holdsUnstoredEdits(tmpl)))
                 continue;
-            tmpl.groups.clear();
-            tmpl.strPageContext.clear();
+            tmpl.dropPage();
         }
         // The stored pages go too (after the edits were told from them): an edit is told
         // from the page it was made on, never from one of an earlier visit.

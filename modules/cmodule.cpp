@@ -39,6 +39,19 @@ bool sameValues(const std::vector<ParamGroup>& a, const std::vector<ParamGroup>&
     return true;
 }
 
+// The row of rows that stands for row, which is row nPosition of the same group of another
+// copy of the template: tagged rows are found by their tag, untagged ones by position.
+Param* matchingRow(std::vector<Param>& rows, const Param& row, size_t nPosition)
+{
+    if (row.strTag.isEmpty())
+        return nPosition < rows.size() && rows[nPosition].strTag.isEmpty() ? &rows[nPosition] : nullptr;
+    for (Param& candidate : rows) {
+        if (candidate.strTag == row.strTag)
+            return &candidate;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 CModule::CModule(CModuleManager* pModuleManager)
@@ -102,10 +115,12 @@ void CModule::loadTemplateList(const QJsonArray& list)
         if (found != previousPage.constEnd()) {
             Template& old = previous[*found];
             // A page of another language or grade is built again when it is next shown,
-            // unless edits were made on it: it is what the upload tells them from.
-            if (!old.groups.empty() && (hasCurrentPage(old) || pageHasEdits(old))) {
+            // unless edits were made on it: it is what the upload tells them from. Rows sent
+            // before the page came wait for the page.
+            if (!old.groups.empty() && (hasCurrentPage(old) || pageHasEdits(old) || old.bSentBeforePage)) {
                 tmpl.groups.swap(old.groups);
                 tmpl.strPageContext = old.strPageContext;
+                tmpl.bSentBeforePage = old.bSentBeforePage;
                 // The first row of a page is the template's name, which the list may have
                 // changed.
                 if (!tmpl.groups.front().params.empty())
@@ -118,7 +133,7 @@ void CModule::loadTemplateList(const QJsonArray& list)
 
 bool CModule::hasCurrentPage(const Template& tmpl) const
 {
-    return !tmpl.groups.empty()
+    return !tmpl.groups.empty() && !tmpl.bSentBeforePage
            && (tmpl.strPageContext.isEmpty() || !m_pModuleManager
                || tmpl.strPageContext == m_pModuleManager->pageContext());
 }
@@ -135,8 +150,7 @@ void CModule::dropPagesOfEarlierVisits()
             if (edited != pUnstored->templates.end() && !edited->groups.empty() && holdsUnstoredEdits(*edited))
                 continue;
         }
-        stored.groups.clear();
-        stored.strPageContext.clear();
+        stored.dropPage();
     }
 }
 
@@ -186,10 +200,8 @@ bool CModule::followList(ModuleData& edited, const std::vector<Template>& previo
         const size_t nOwn = found != ownById.constEnd() && !taken[*found] ? *found : edited.templates.size();
         if (nOwn == edited.templates.size()) {
             Template added = listed;
-            if (!hasCurrentPage(added)) {
-                added.groups.clear();
-                added.strPageContext.clear();
-            }
+            if (!hasCurrentPage(added))
+                added.dropPage();
             followed.push_back(added);
             continue;
         }
@@ -315,14 +327,26 @@ void CModule::onTemplateParam(const QJsonObject& reply, int nRequestedId)
         return;
     Template& stored = *pStored;
     Template built = stored;
-    built.groups.clear();
+    built.dropPage();
     built.strPageContext = m_pModuleManager ? m_pModuleManager->pageContext() : QString();
     buildParamGroups(built, reply);
+    // The cloud holds the rows sent before the page came since their upload ended; a page
+    // asked for before that shows the values they replaced. As with any upload, the stored
+    // page is what the cloud holds after it, so that a later save sends those rows only when
+    // the operator changes them again.
+    if (stored.bSentBeforePage)
+        laySentRowsOver(built, stored);
     if (!m_pModuleManager) {
         stored = built;
         return;
     }
-    if (m_pModuleManager->updateCacheTemplate(m_data.moduleId, built)) {
+    // The edited copy tells the operator's edits from what the cloud holds once the running
+    // upload has stored its rows: a cashier address follows only an interface he chose
+    // after it.
+    Template shown = built;
+    if (const Template* pSending = sendingBeforePage(built.nId))
+        laySentRowsOver(shown, *pSending);
+    if (m_pModuleManager->updateCacheTemplate(m_data.moduleId, shown)) {
         stored = built;
         emit m_pModuleManager->cacheParameterReady();
         emit m_pModuleManager->cacheParameterUpdate();
@@ -396,23 +420,29 @@ void mergeTemplateGroups(Template& edited, const Template& fresh)
             const Param& e = editedRows[i];
             if (e.strTag == QLatin1String("mac"))
                 continue;
-            Param* pMatch = nullptr;
-            if (e.strTag.isEmpty()) {
-                // The device pages build their rows without tags, always in the same order.
-                if (i < rows.size() && rows[i].strTag.isEmpty())
-                    pMatch = &rows[i];
-            } else {
-                for (Param& r : rows) {
-                    if (r.strTag == e.strTag) {
-                        pMatch = &r;
-                        break;
-                    }
-                }
-            }
+            // The device pages build their rows without tags, always in the same order.
+            Param* pMatch = matchingRow(rows, e, i);
             if (pMatch && pMatch->strValue != e.strValue)
                 *pMatch = e;
         }
         edited.groups[g].params = rows;
+    }
+}
+
+void laySentRowsOver(Template& page, const Template& sent)
+{
+    const size_t nGroups = std::min(page.groups.size(), sent.groups.size());
+    for (size_t g = 0; g < nGroups; ++g) {
+        const std::vector<Param>& sentRows = sent.groups[g].params;
+        for (size_t i = 0; i < sentRows.size(); ++i) {
+            // A row without a label is never uploaded.
+            if (sentRows[i].strLabel.isEmpty())
+                continue;
+            // The page's own label and options stay: they are built for the language and the
+            // user in use.
+            if (Param* pRow = matchingRow(page.groups[g].params, sentRows[i], i))
+                pRow->strValue = sentRows[i].strValue;
+        }
     }
 }
 

@@ -42,7 +42,8 @@ public:
                              bool bExtended) = 0;
 
     // Whether the template has a page built for the language, the user grade and the visit
-    // in use (a page from elsewhere, without a context, counts as one).
+    // in use (a page from elsewhere, without a context, counts as one). Rows an upload sent
+    // before the template's page came are no page: the page is still to come.
     bool hasCurrentPage(const Template& tmpl) const;
     // Drops the stored pages of earlier visits, so that the visit that begins builds them
     // from the cloud's answers. The pages of a running upload stay, and so do those on
@@ -104,14 +105,16 @@ public:
     // Replaces the stored set's templates with a venue data reply's list. A template whose
     // id the old list had keeps the page loaded for it, when that page was built for the
     // language, user grade and visit in use or when edits of this module's edited copy or of
-    // its unstored upload were made on it.
+    // its unstored upload were made on it, and the rows an upload sent before its page came.
     void loadTemplateList(const QJsonArray& list);
     // The "get_param" request for one template of this module.
     QString formatGetParamUrl(const QByteArray& moduleId, int nId) const;
     // Builds a stored template's page from a "templateParam" reply and hands it to the
     // manager's edited copy. The template is the one with the id asked for (nRequestedId),
     // else the one with the reply's "id", else, for a reply without any id, the first one
-    // with the reply's "name".
+    // with the reply's "name". Rows an upload sent before the page came are laid over it, so
+    // that the stored page is what the cloud holds since that upload, and the edited copy
+    // takes it with the rows of the upload that runs laid over as well.
     void onTemplateParam(const QJsonObject& reply, int nRequestedId = 0);
     // The body of a parameter request's answer: a "templateParam" reply goes to
     // onTemplateParam, anything else is dropped.
@@ -160,6 +163,9 @@ private:
     bool pageHasEdits(const Template& stored) const;
     // The stored template a parameter reply is for (see onTemplateParam); null when none.
     Template* answeredTemplate(const QJsonObject& reply, int nRequestedId);
+    // The running upload's copy of the template when it sends rows made before the
+    // template's page came; null otherwise.
+    const Template* sendingBeforePage(int nId) const;
     void finishUpload(bool bOk);
     // A pending object as the commit log shows it: every box's system password as stars.
     QJsonObject loggedCopy(const QJsonObject& batch) const;
@@ -170,6 +176,9 @@ private:
     bool m_bUploadFailed = false; // m_uploadSet holds the edits of a failed upload
     int m_nUploadClub = 0;        // the venue whose data the upload carries: every batch goes there
     bool m_bUploadDetached = false; // the running upload began in the session before
+    // The templates of the cloud whose rows the upload sends without their page: the stored
+    // template had none when the save was made.
+    QSet<int> m_uploadBeforePage;
 };
 
 // Merges a freshly built template into the edited one, group by group: the fresh rows
@@ -178,5 +187,9 @@ private:
 // untagged rows by their position in the group. A group the fresh template lacks stays as
 // it was.
 void mergeTemplateGroups(Template& edited, const Template& fresh);
+// Gives the rows of a page the values of an upload's rows that were made before the page
+// came (all of them were sent, but for rows without a label): matched as
+// mergeTemplateGroups matches them; rows the page lacks are left out.
+void laySentRowsOver(Template& page, const Template& sent);
 
 #endif

@@ -5,6 +5,7 @@
 #include "cmodulemanager.h"
 #include "qhttpclient.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
@@ -114,6 +115,7 @@ bool CModule::saveTemplates(const ModuleData& edited)
 
     bool bAnyChange = false;
     QSet<int> changedIds;
+    QSet<int> beforePage;
     for (const Template& tmpl : edited.templates) {
         QJsonObject entry;
         entry.insert(QStringLiteral("id"), QString::number(uint(tmpl.nId)));
@@ -131,8 +133,13 @@ bool CModule::saveTemplates(const ModuleData& edited)
             if (bBoxModule && entries.size() == kBoxesPerBatch)
                 closeBatch();
         }
-        if (bChanged && tmpl.nId != 0)
+        if (bChanged && tmpl.nId != 0) {
             changedIds.insert(tmpl.nId);
+            // Rows the program made for a template whose page had not come (a setting copied
+            // to a box never opened) are what the upload sends, not the template's page.
+            if (!tmpl.groups.empty() && (stored.groups.empty() || stored.bSentBeforePage))
+                beforePage.insert(tmpl.nId);
+        }
         bAnyChange = bAnyChange || bChanged;
     }
     if (!entries.isEmpty())
@@ -159,7 +166,21 @@ bool CModule::saveTemplates(const ModuleData& edited)
     if (!bAnyChange) {
         emit m_pModuleManager->messageTip(QStringLiteral("参数无修改"));
         m_bSaveOk = true;
+        // Rows sent before their template's page came still wait for the page.
+        QHash<int, Template> sentBeforePage;
+        for (const Template& stored : m_data.templates) {
+            if (stored.bSentBeforePage)
+                sentBeforePage.insert(stored.nId, stored);
+        }
         m_data = edited;
+        for (Template& tmpl : m_data.templates) {
+            const auto sent = tmpl.nId != 0 ? sentBeforePage.constFind(tmpl.nId) : sentBeforePage.constEnd();
+            if (sent != sentBeforePage.constEnd()) {
+                tmpl.groups = sent->groups;
+                tmpl.strPageContext = sent->strPageContext;
+                tmpl.bSentBeforePage = true;
+            }
+        }
         discardUnstoredSet();
         return true;
     }
@@ -167,6 +188,7 @@ bool CModule::saveTemplates(const ModuleData& edited)
     m_pendingBatches = batches;
     m_uploadSet = edited;
     m_uploadChangedIds = changedIds;
+    m_uploadBeforePage = beforePage;
     // Every batch goes to the venue the edited set was loaded from, whatever happens meanwhile.
     m_nUploadClub = m_pModuleManager->clubId();
     m_bUploadDetached = false;
@@ -276,12 +298,27 @@ void CModule::finishUpload(bool bOk)
         // carried without a page) stays: it shows the cloud's values as they are now, where
         // the upload's copy shows them as they were when its page was loaded.
         for (Template& uploaded : m_uploadSet.templates) {
-            if (uploaded.nId == 0 || (!uploaded.groups.empty() && holdsUnstoredEdits(uploaded)))
+            if (uploaded.nId == 0)
                 continue;
             const Template& stored = findTemplateById(uploaded.nId);
-            if (!stored.groups.empty() && hasCurrentPage(stored)) {
-                uploaded.groups = stored.groups;
-                uploaded.strPageContext = stored.strPageContext;
+            if (m_uploadBeforePage.contains(uploaded.nId)) {
+                // Rows sent without the template's page: the page that came meanwhile takes
+                // them over its own values; without one they wait for it, and the page is
+                // asked for when the template is next shown.
+                if (hasCurrentPage(stored)) {
+                    Template page = stored;
+                    laySentRowsOver(page, uploaded);
+                    uploaded.groups.swap(page.groups);
+                    uploaded.strPageContext = stored.strPageContext;
+                } else {
+                    uploaded.bSentBeforePage = true;
+                }
+            } else if (uploaded.groups.empty() || !holdsUnstoredEdits(uploaded)) {
+                if (hasCurrentPage(stored) || stored.bSentBeforePage) {
+                    uploaded.groups = stored.groups;
+                    uploaded.strPageContext = stored.strPageContext;
+                    uploaded.bSentBeforePage = stored.bSentBeforePage;
+                }
             }
         }
         m_data = m_uploadSet;
@@ -290,8 +327,20 @@ void CModule::finishUpload(bool bOk)
     } else {
         m_bUploadFailed = true;
     }
+    m_uploadBeforePage.clear();
     if (m_pModuleManager)
         m_pModuleManager->onUploadFinished(this, bOk, m_nUploadClub, bOfThisSession);
+}
+
+const Template* CModule::sendingBeforePage(int nId) const
+{
+    if (!m_bUploading || m_bUploadDetached || nId == 0 || !m_uploadBeforePage.contains(nId))
+        return nullptr;
+    for (const Template& tmpl : m_uploadSet.templates) {
+        if (tmpl.nId == nId)
+            return &tmpl;
+    }
+    return nullptr;
 }
 
 const ModuleData* CModule::unstoredSet() const

@@ -22,6 +22,19 @@ struct Template
     // The name the cloud's list gave the template when this copy last followed the list;
     // another strName is the operator's rename, which a later list does not take back.
     QString strListName;
+    // The groups are no page of the cloud but the rows an upload sent before the template's
+    // page had come (rows the program made, such as a setting copied to a box whose page
+    // was never loaded). They count as no page: the page, when it comes, takes them over its
+    // own values.
+    bool bSentBeforePage = false;
+
+    // Forgets the page, and with it the rows sent before the page came.
+    void dropPage()
+    {
+        groups.clear();
+        strPageContext.clear();
+        bSentBeforePage = false;
+    }
 
     // The first row with the tag, in any group; null when there is none.
     Param* rowByTag(const QString& strTag)

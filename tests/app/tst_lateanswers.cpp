@@ -40,6 +40,16 @@ QString entriesText(const QJsonArray& entries)
     return lines.join(QLatin1Char('\n'));
 }
 
+// The entry of the box in an upload's entries; an empty object when it has none.
+QJsonObject entryOf(const QJsonArray& entries, int nId)
+{
+    for (const QJsonValue& entry : entries) {
+        if (entry.toObject().value(QStringLiteral("id")).toString() == QString::number(nId))
+            return entry.toObject();
+    }
+    return QJsonObject();
+}
+
 // The entry of a box whose changes are the given keys, as the installer uploads it.
 QJsonObject boxEntry(int nId, const QString& strName, const QJsonObject& changes)
 {
@@ -59,9 +69,18 @@ enum class Moment {
     StartUpRequest,  // asked for before the login, answered after it and after the edit
 };
 
+// When the page of a box that took a copied setting before its page came arrives: before
+// the save, while the save's upload runs, or after the upload has ended.
+enum class PageComes { BeforeTheSave, DuringTheUpload, AfterTheUpload };
+// What keeps the operator in the module after the upload: an edit he made while it ran, that
+// edit undone and saved with nothing to send, or nothing (he leaves and comes back).
+enum class Stay { EditDuringTheUpload, EditUndoneAndSaved, LeftAfterTheUpload };
+
 } // namespace
 
 Q_DECLARE_METATYPE(Moment)
+Q_DECLARE_METATYPE(PageComes)
+Q_DECLARE_METATYPE(Stay)
 
 class TestLateAnswers : public QObject
 {
@@ -466,6 +485,168 @@ private slots:
         QVERIFY(setRow(QStringLiteral("volumeMax"), QStringLiteral("66")));
         QCOMPARE(savedEntries(succeeded, 1),
                  entriesText({boxEntry(kBox103, QStringLiteral("102"), {{"settings", "volumeMax=66"}})}));
+    }
+
+    // 101's cashier interface 锦帆SaaS (with a store id) is applied to every box before the
+    // other boxes' pages came; they are fetched one after the other, 102's first, which
+    // comes before the save, while the save's upload runs (the cloud answers it after 5 s)
+    // or after it. The operator types a new room name for 101 while the upload runs, and so
+    // stays in the module (and may type the old name back and save, which sends nothing), or
+    // leaves when it ends and comes back for that edit. Another installer may set 102's
+    // maximum volume between the upload and the next save. 102's page shows every row with
+    // what the cloud holds, and the next save carries 101's name alone.
+    void boxPageAroundTheUpload_data()
+    {
+        QTest::addColumn<PageComes>("page");
+        QTest::addColumn<Stay>("stay");
+        QTest::addColumn<bool>("otherInstaller");
+        const std::pair<const char*, PageComes> pages[] = {
+            {"page before the save", PageComes::BeforeTheSave},
+            {"page during the upload", PageComes::DuringTheUpload},
+            {"page after the upload", PageComes::AfterTheUpload},
+        };
+        for (const auto& page : pages) {
+            for (const Stay stay : {Stay::EditDuringTheUpload, Stay::LeftAfterTheUpload}) {
+                for (const bool bOther : {false, true}) {
+                    QTest::addRow("%s, %s%s", page.first,
+                                  stay == Stay::EditDuringTheUpload ? "edit during the upload" : "module left after the upload",
+                                  bOther ? ", 102 changed by another installer" : "")
+                        << page.second << stay << bOther;
+                }
+            }
+        }
+        QTest::newRow("page after the upload, edit during the upload undone and saved")
+            << PageComes::AfterTheUpload << Stay::EditUndoneAndSaved << false;
+    }
+
+    void boxPageAroundTheUpload()
+    {
+        QFETCH(PageComes, page);
+        QFETCH(Stay, stay);
+        QFETCH(bool, otherInstaller);
+        const bool editDuringUpload = stay != Stay::LeftAfterTheUpload;
+        CModuleManager* pManager = manager();
+        QSignalSpy succeeded(pManager, &CModuleManager::saveTemplatesSucceeded);
+        const QString strInterface = QStringLiteral("drinkInterface");
+        const QString strAddress = QStringLiteral("drinkAddress");
+        const QString strNewName = QStringLiteral("101 豪包");
+        const QString strCloudAddress = m_cloud.venue().templateParam(kBox, kBox102).value(strAddress).toString();
+        QCOMPARE(strCloudAddress, QStringLiteral("192.168.10.5"));
+
+        pManager->open(kBox);
+        QVERIFY(viewBox(kBox101));
+        // What 102's page shows, as 101's page of the same model shows it.
+        QStringList pageTags;
+        for (const ParamGroup& group : pManager->templateAt(indexOf(kBox101)).groups) {
+            for (const Param& param : group.params)
+                pageTags << param.strTag;
+        }
+        QVERIFY(setRow(strInterface, QStringLiteral("锦帆SaaS")));
+        QVERIFY(setRow(strAddress, QStringLiteral("JF30000")));
+
+        const int nPageMs = page == PageComes::DuringTheUpload ? 4500 : page == PageComes::AfterTheUpload ? 7000 : 0;
+        const QString strBox102 = QString::number(kBox102);
+        m_cloud.setCloudAnswerDelay([nPageMs, strBox102](const HttpRequest& request) {
+            const QString strMethod = request.query().queryItemValue(QStringLiteral("method"));
+            if (strMethod == QLatin1String("set_param"))
+                return 5000;
+            return strMethod == QLatin1String("get_param")
+                    && request.query().queryItemValue(QStringLiteral("id")) == strBox102 ? nPageMs : 0;
+        });
+        pManager->selectSubtype(1);
+        const int nInterfaceRow = rowIndex(strInterface);
+        QVERIFY(nInterfaceRow >= 0);
+        pManager->applyStbPropertyToAll(nInterfaceRow, true);
+        pManager->selectSubtype(0);
+        const auto pageCame = [&] { return pManager->templateAt(indexOf(kBox102)).rowByTag(strAddress) != nullptr; };
+        const auto allPagesCame = [&] {
+            for (int i = 0; i < pManager->templateCount(); ++i) {
+                if (!pManager->templateAt(i).rowByTag(strAddress))
+                    return false;
+            }
+            return true;
+        };
+        if (page == PageComes::BeforeTheSave)
+            QTRY_VERIFY_WITH_TIMEOUT(allPagesCame(), 15000);
+        QVERIFY(!pageCame() || page == PageComes::BeforeTheSave);
+
+        // The save, and the edit while its upload runs.
+        m_cloud.clearRequests();
+        QVERIFY(pManager->saveTemplates());
+        QVERIFY(boxes()->isUploading());
+        if (editDuringUpload) {
+            QVERIFY(setRow(QStringLiteral("name"), strNewName));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(succeeded.count(), 1, 10000);
+        QCOMPARE(pageCame(), page != PageComes::AfterTheUpload);
+        m_cloud.setCloudAnswerDelay(nullptr);
+        QCOMPARE(pManager->isTemplateModified(), editDuringUpload);
+        QList<HttpRequest> uploads = m_venue.uploads();
+        QCOMPARE(uploads.size(), 1);
+        QJsonObject expected102{{"settings", "drinkInterface=2"}};
+        if (page == PageComes::BeforeTheSave)
+            expected102.insert(strAddress, QString()); // the page came: the address followed the interface
+        QCOMPARE(entriesText({entryOf(uploadEntries(uploads[0]), kBox102)}),
+                 entriesText({boxEntry(kBox102, QStringLiteral("102"), expected102)}));
+        int nSaves = 1;
+        if (stay == Stay::EditUndoneAndSaved) {
+            QVERIFY(!pageCame());
+            QSignalSpy tips(pManager, &CModuleManager::messageTip);
+            QVERIFY(setRow(QStringLiteral("name"), QStringLiteral("101")));
+            QVERIFY(pManager->saveTemplates());
+            ++nSaves;
+            QTRY_COMPARE(succeeded.count(), nSaves);
+            QCOMPARE(tips.count(), 1);
+            QCOMPARE(tips.at(0).at(0).toString(), QStringLiteral("参数无修改"));
+            QVERIFY(!pageCame());
+            QVERIFY(setRow(QStringLiteral("name"), strNewName));
+        }
+
+        if (editDuringUpload) {
+            // Still in the module: 102's page has every row, with what the cloud holds now.
+            QTRY_VERIFY_WITH_TIMEOUT(pageCame(), 10000);
+            const Template& box102 = pManager->templateAt(indexOf(kBox102));
+            QStringList shownTags;
+            for (const ParamGroup& group : box102.groups) {
+                for (const Param& param : group.params)
+                    shownTags << param.strTag;
+            }
+            QCOMPARE(shownTags, pageTags);
+            QCOMPARE(box102.rowByTag(strInterface)->strValue, QStringLiteral("锦帆SaaS"));
+            QCOMPARE(box102.rowByTag(strAddress)->strValue,
+                     page == PageComes::BeforeTheSave ? QString() : strCloudAddress);
+            pManager->selectTemplate(indexOf(kBox102));
+            pManager->selectSubtype(1);
+            QVERIFY(pManager->paramCount() > 2);
+            pManager->selectSubtype(0);
+        }
+        // Every box's page that the copy asked for has come.
+        QTRY_VERIFY_WITH_TIMEOUT(boxes()->findChildren<QHttpClient*>().isEmpty(), 15000);
+        if (editDuringUpload)
+            QVERIFY(allPagesCame());
+
+        if (otherInstaller) {
+            QVERIFY(m_venue.uploadAsAnotherInstaller(
+                kBox, {QJsonObject{{"id", strBox102}, {"name", "102"}, {"settings", "volumeMax=80"}}}));
+        }
+        if (!editDuringUpload) {
+            // The module was left when the upload ended; the edit is made in the next visit.
+            pManager->close();
+            pManager->refreshData();
+            QTRY_VERIFY(venueDataAnswered());
+            pManager->open(kBox);
+            QVERIFY(viewBox(kBox101));
+            QVERIFY(setRow(QStringLiteral("name"), strNewName));
+        }
+
+        QCOMPARE(savedEntries(succeeded, nSaves + 1),
+                 entriesText({boxEntry(kBox101, strNewName, {{"name", strNewName}})}));
+        const QJsonObject cloud102 = m_cloud.venue().templateParam(kBox, kBox102);
+        const QString strSettings = cloud102.value(QStringLiteral("settings")).toString();
+        QVERIFY2(strSettings.contains(QStringLiteral("drinkInterface=2")), qPrintable(strSettings));
+        QVERIFY2(strSettings.contains(otherInstaller ? QStringLiteral("volumeMax=80") : QStringLiteral("volumeMax=95")),
+                 qPrintable(strSettings));
+        QCOMPARE(cloud102.value(strAddress).toString(), page == PageComes::BeforeTheSave ? QString() : strCloudAddress);
     }
 };
 

@@ -648,6 +648,48 @@ private slots:
                  qPrintable(strSettings));
         QCOMPARE(cloud102.value(strAddress).toString(), page == PageComes::BeforeTheSave ? QString() : strCloudAddress);
     }
+
+    // 101's settings (with 最大音量 70) are copied to the boxes of its model before their
+    // pages came, and saved; the operator types a new room name for 101 while the upload
+    // runs, so he stays in the module. Selected after the upload, 102 shows its own page: its
+    // own hardware address and every row, with the values copied; the next save carries
+    // 101's name alone.
+    void settingsCopiedBeforeThePage()
+    {
+        CModuleManager* pManager = manager();
+        QSignalSpy succeeded(pManager, &CModuleManager::saveTemplatesSucceeded);
+        pManager->open(kBox);
+        QVERIFY(viewBox(kBox101));
+        QVERIFY(setRow(QStringLiteral("volumeMax"), QStringLiteral("70")));
+        QVERIFY(pManager->templateAt(indexOf(kBox102)).groups.empty());
+        pManager->applyStbSettingToAll(indexOf(kBox101), true);
+        QVERIFY(!pManager->templateAt(indexOf(kBox102)).rowByTag(QStringLiteral("mac")));
+
+        m_cloud.setCloudAnswerDelay([](const HttpRequest& request) {
+            return request.query().queryItemValue(QStringLiteral("method")) == QLatin1String("set_param") ? 2000 : 0;
+        });
+        m_cloud.clearRequests();
+        QVERIFY(pManager->saveTemplates());
+        QVERIFY(setRow(QStringLiteral("name"), QStringLiteral("101 豪包")));
+        QTRY_COMPARE_WITH_TIMEOUT(succeeded.count(), 1, 10000);
+        m_cloud.setCloudAnswerDelay(nullptr);
+        const QList<HttpRequest> uploads = m_venue.uploads();
+        QCOMPARE(uploads.size(), 1);
+        const QString strSent102 = entryOf(uploadEntries(uploads[0]), kBox102).value(QStringLiteral("settings")).toString();
+        QVERIFY2(strSent102.contains(QStringLiteral("volumeMax=70")), qPrintable(strSent102));
+        QVERIFY(pManager->isTemplateModified());
+
+        QVERIFY(viewBox(kBox102));
+        QTRY_VERIFY(pManager->templateAt(indexOf(kBox102)).rowByTag(QStringLiteral("mac")));
+        const Template& box102 = pManager->templateAt(indexOf(kBox102));
+        QCOMPARE(box102.rowByTag(QStringLiteral("mac"))->strValue, QStringLiteral("04:BC:87:2E:7A:12"));
+        QCOMPARE(box102.rowByTag(QStringLiteral("volumeMax"))->strValue, QStringLiteral("70"));
+        QCOMPARE(box102.rowByTag(QStringLiteral("name"))->strValue, QStringLiteral("102"));
+
+        QCOMPARE(savedEntries(succeeded, 2),
+                 entriesText({boxEntry(kBox101, QStringLiteral("101 豪包"), {{"name", "101 豪包"}})}));
+        QVERIFY(m_cloud.venue().templateParam(kBox, kBox102).value("settings").toString().contains("volumeMax=70"));
+    }
 };
 
 ZENTRO_TEST_MAIN_LOCAL_CLOUD(CMainApp, TestLateAnswers)

@@ -1,6 +1,7 @@
 #include "cmainapp.h"
 #include "cmodulemanager.h"
 #include "mainwindowtest.h"
+#include "qhttpclient.h"
 #include "testenvironment.h"
 
 #include <QJsonArray>
@@ -20,6 +21,7 @@ const QString kSerial = QStringLiteral("serialPort");
 const QString kBox = QStringLiteral("setTopBox");
 constexpr int kSerialId = 301; // 通用9600, the serial-port module's first template
 constexpr int kBox101 = 623045905;
+constexpr int kBox102 = 623045906;
 constexpr int kUploadDelayMs = 4000;
 
 const QString kSaveQuestion = QStringLiteral("是否保存当前修改?");
@@ -472,6 +474,101 @@ private slots:
         QVERIFY(openModule(kBox));
         QVERIFY(chooseGroup(1));
         QCOMPARE(manager()->paramAt(nAddress).strValue, address);
+    }
+
+    // 101's cashier interface 锦帆SaaS (with a store id) is applied to every box before the
+    // other boxes' pages came; the operator leaves at once and answers "是" (the cloud takes
+    // the upload after 5 s), and types a new room name for 101 while it runs, so the module
+    // stays. 102's page, fetched for the copy, comes 7 s late, after the upload: selected
+    // then, 102 shows every row of its page, 高级配置's too, with the interface sent and the
+    // address the cloud kept. The next save carries 101's name alone.
+    void boxPageAfterTheUpload()
+    {
+        QVERIFY(openModule(kBox));
+        QCOMPARE(manager()->templateAt(0).nId, kBox101);
+        QCOMPARE(manager()->templateAt(1).strName, QStringLiteral("102"));
+        QVERIFY(manager()->templateAt(1).groups.empty());
+        QVERIFY(chooseGroup(1));
+        const int nInterface = paramRow(QStringLiteral("收银接口:"));
+        const int nAddress = nInterface + 1;
+        QVERIFY(nInterface > 0);
+        QVERIFY(driver().clickAt(paramPart(nInterface, QStringLiteral("valueText")), 0.97, 0.5));
+        QTRY_COMPARE(shownDialog(), QStringLiteral("rectDropdown"));
+        settle(300);
+        QVERIFY(pickChoice(QStringLiteral("锦帆SaaS")));
+        QVERIFY(dismissTooltip());
+        QVERIFY(typeIntoRow(nAddress, QStringLiteral("30000")));
+
+        QCOMPARE(manager()->templateAt(1).nId, kBox102);
+        const QString strBox102 = QString::number(kBox102);
+        cloud().setCloudAnswerDelay([strBox102](const HttpRequest& request) {
+            const QString strMethod = request.query().queryItemValue(QStringLiteral("method"));
+            if (strMethod == QLatin1String("set_param"))
+                return 5000;
+            return strMethod == QLatin1String("get_param")
+                    && request.query().queryItemValue(QStringLiteral("id")) == strBox102 ? 7000 : 0;
+        });
+        // The copy icon beside the active row, and "全部".
+        QVERIFY(driver().click(paramPart(nInterface, QStringLiteral("valueText"))));
+        QQuickItem* pIcon = frameItem(QStringLiteral("propertyPage/copyIcon"));
+        QTRY_VERIFY(pIcon->isVisible());
+        QVERIFY(driver().click(pIcon));
+        QTRY_COMPARE(question(), QStringLiteral("是否应用此项设置到所有机顶盒?"));
+        QVERIFY(answer(QStringLiteral("sureButton")));
+        QTRY_VERIFY(shownDialog().isEmpty());
+        QVERIFY(manager()->templateAt(1).rowByTag(QStringLiteral("drinkInterface")));
+
+        cloud().clearRequests();
+        leave(Way::BackButton);
+        QTRY_COMPARE(question(), kSaveQuestion);
+        QVERIFY(answerQuestion(QStringLiteral("sureButton")));
+        settle(300);
+        QVERIFY(uploading());
+        QVERIFY(chooseGroup(0));
+        QVERIFY(typeIntoRow(paramRow(QStringLiteral("包房名称:")), QStringLiteral("101 豪包")));
+        QTRY_VERIFY_WITH_TIMEOUT(!uploading(), 10000);
+        // The room name typed meanwhile keeps the module open, and is asked about again.
+        QTRY_COMPARE(question(), kSaveQuestion);
+        QVERIFY(answerQuestion(QStringLiteral("cancelButton")));
+        QTRY_VERIFY(question().isEmpty());
+        QVERIFY(configurationShown());
+        QVERIFY(!manager()->templateAt(1).rowByTag(QStringLiteral("drinkAddress"))); // 102's page is still on its way
+        // The boxes' pages have come, 102's first: they are fetched one after the other.
+        QTRY_VERIFY_WITH_TIMEOUT(manager()->moduleById(kBox)->findChildren<QHttpClient*>().isEmpty(), 10000);
+        cloud().setCloudAnswerDelay(nullptr);
+
+        cloud().clearRequests();
+        QVERIFY(chooseTemplate(1));
+        QCOMPARE(manager()->curRoom(), 1);
+        QVERIFY(chooseGroup(2));
+        for (const char* pszLabel : {"升级等级:", "最大音量:"})
+            QVERIFY2(paramField(paramRow(QString::fromUtf8(pszLabel))), pszLabel);
+        QCOMPARE(manager()->paramAt(paramRow(QStringLiteral("最大音量:"))).strValue, QStringLiteral("95"));
+        QVERIFY(chooseGroup(1));
+        QCOMPARE(manager()->paramAt(nInterface).strValue, QStringLiteral("锦帆SaaS"));
+        QCOMPARE(manager()->paramAt(nAddress).strValue, QStringLiteral("192.168.10.5"));
+        QCOMPARE(paramPart(nAddress, QStringLiteral("label"))->property("text").toString(), QStringLiteral("锦帆门店ID:"));
+        QTRY_COMPARE(paramPart(nAddress, QStringLiteral("editor"))->property("text").toString(),
+                     QStringLiteral("192.168.10.5"));
+        QVERIFY(!driver().screenshot(QStringLiteral("box page after the upload")).isEmpty());
+        // The page had come: selecting the box asked for nothing.
+        QVERIFY(!cloudMethods().contains(QStringLiteral("get_param")));
+
+        leave(Way::BackButton);
+        QTRY_COMPARE(question(), kSaveQuestion);
+        QVERIFY(answerQuestion(QStringLiteral("sureButton")));
+        QVERIFY2(waitForHomePage(), state());
+        QList<QByteArray> bodies;
+        for (const CloudRequest& request : cloud().requests()) {
+            if (request.request.query().queryItemValue(QStringLiteral("method")) == QLatin1String("set_param"))
+                bodies << request.request.body;
+        }
+        QCOMPARE(bodies.size(), 1);
+        const QJsonArray entries = uploadEntries(bodies[0]);
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries[0].toObject().value(QStringLiteral("name")).toString(), QStringLiteral("101 豪包"));
+        QVERIFY(cloudValue(kBox, kBox102, QStringLiteral("settings")).toString().contains(QStringLiteral("drinkInterface=2")));
+        QCOMPARE(cloudValue(kBox, kBox102, QStringLiteral("drinkAddress")).toString(), QStringLiteral("192.168.10.5"));
     }
 };
 

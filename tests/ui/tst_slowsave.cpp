@@ -59,6 +59,17 @@ class TestSlowSave : public MainWindowTest
         return cloud().venue().templateParam(strModule, nId).value(strKey);
     }
 
+    // The bodies of the uploads the stand-in answered since its requests were last cleared.
+    QList<QByteArray> uploadBodies() const
+    {
+        QList<QByteArray> bodies;
+        for (const CloudRequest& request : cloud().requests()) {
+            if (request.request.query().queryItemValue(QStringLiteral("method")) == QLatin1String("set_param"))
+                bodies << request.request.body;
+        }
+        return bodies;
+    }
+
     void answerUploadsLate()
     {
         cloud().setCloudAnswerDelay([](const HttpRequest& request) {
@@ -453,11 +464,7 @@ private slots:
         QVERIFY2(waitForHomePage(), state());
         QVERIFY(!manager()->isTemplateModified());
 
-        QList<QByteArray> bodies;
-        for (const CloudRequest& request : cloud().requests()) {
-            if (request.request.query().queryItemValue(QStringLiteral("method")) == QLatin1String("set_param"))
-                bodies << request.request.body;
-        }
+        const QList<QByteArray> bodies = uploadBodies();
         QCOMPARE(bodies.size(), upload ? 1 : 0);
         if (upload) {
             const QJsonArray entries = uploadEntries(bodies[0]);
@@ -558,11 +565,7 @@ private slots:
         QTRY_COMPARE(question(), kSaveQuestion);
         QVERIFY(answerQuestion(QStringLiteral("sureButton")));
         QVERIFY2(waitForHomePage(), state());
-        QList<QByteArray> bodies;
-        for (const CloudRequest& request : cloud().requests()) {
-            if (request.request.query().queryItemValue(QStringLiteral("method")) == QLatin1String("set_param"))
-                bodies << request.request.body;
-        }
+        const QList<QByteArray> bodies = uploadBodies();
         QCOMPARE(bodies.size(), 1);
         const QJsonArray entries = uploadEntries(bodies[0]);
         QCOMPARE(entries.size(), 1);

@@ -535,6 +535,8 @@ private slots:
 
         pManager->open(kBox);
         QVERIFY(viewBox(kBox101));
+        // A save waits for the lists its visit asked for: they come first.
+        QTRY_VERIFY(venueDataAnswered());
         // What 102's page shows, as 101's page of the same model shows it.
         QStringList pageTags;
         for (const ParamGroup& group : pManager->templateAt(indexOf(kBox101)).groups) {
@@ -660,6 +662,7 @@ private slots:
         QSignalSpy succeeded(pManager, &CModuleManager::saveTemplatesSucceeded);
         pManager->open(kBox);
         QVERIFY(viewBox(kBox101));
+        QTRY_VERIFY(venueDataAnswered());
         QVERIFY(setRow(QStringLiteral("volumeMax"), QStringLiteral("70")));
         QVERIFY(pManager->templateAt(indexOf(kBox102)).groups.empty());
         pManager->applyStbSettingToAll(indexOf(kBox101), true);

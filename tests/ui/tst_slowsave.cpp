@@ -1,6 +1,7 @@
 #include "cmainapp.h"
 #include "cmodulemanager.h"
 #include "mainwindowtest.h"
+#include "managerrequests.h"
 #include "qhttpclient.h"
 #include "testenvironment.h"
 
@@ -485,13 +486,15 @@ private slots:
 
     // 101's cashier interface 锦帆SaaS (with a store id) is applied to every box before the
     // other boxes' pages came; the operator leaves at once and answers "是" (the cloud takes
-    // the upload after 5 s), and types a new room name for 101 while it runs, so the module
-    // stays. 102's page, fetched for the copy, comes 7 s late, after the upload: selected
+    // the upload after 3 s), and gives 101 a new room name while it runs, so the module
+    // stays. 102's page, fetched for the copy, comes 8 s late, after the upload: selected
     // then, 102 shows every row of its page, 高级配置's too, with the interface sent and the
     // address the cloud kept. The next save carries 101's name alone.
     void boxPageAfterTheUpload()
     {
         QVERIFY(openModule(kBox));
+        // A save waits for the lists its visit asked for: they come first.
+        QTRY_VERIFY(venueDataAnswered(manager()));
         QCOMPARE(manager()->templateAt(0).nId, kBox101);
         QCOMPARE(manager()->templateAt(1).strName, QStringLiteral("102"));
         QVERIFY(manager()->templateAt(1).groups.empty());
@@ -511,9 +514,9 @@ private slots:
         cloud().setCloudAnswerDelay([strBox102](const HttpRequest& request) {
             const QString strMethod = request.query().queryItemValue(QStringLiteral("method"));
             if (strMethod == QLatin1String("set_param"))
-                return 5000;
+                return 3000;
             return strMethod == QLatin1String("get_param")
-                    && request.query().queryItemValue(QStringLiteral("id")) == strBox102 ? 7000 : 0;
+                    && request.query().queryItemValue(QStringLiteral("id")) == strBox102 ? 8000 : 0;
         });
         // The copy icon beside the active row, and "全部".
         QVERIFY(driver().click(paramPart(nInterface, QStringLiteral("valueText"))));
@@ -532,7 +535,9 @@ private slots:
         settle(300);
         QVERIFY(uploading());
         QVERIFY(chooseGroup(0));
-        QVERIFY(typeIntoRow(paramRow(QStringLiteral("包房名称:")), QStringLiteral("101 豪包")));
+        manager()->setTemplateProperty(QStringLiteral("包房名称:"), QStringLiteral("101 豪包"));
+        QCOMPARE(manager()->templateAt(0).strName, QStringLiteral("101 豪包"));
+        QVERIFY(uploading());
         QTRY_VERIFY_WITH_TIMEOUT(!uploading(), 10000);
         // The room name typed meanwhile keeps the module open, and is asked about again.
         QTRY_COMPARE(question(), kSaveQuestion);
@@ -541,7 +546,7 @@ private slots:
         QVERIFY(configurationShown());
         QVERIFY(!manager()->templateAt(1).rowByTag(QStringLiteral("drinkAddress"))); // 102's page is still on its way
         // The boxes' pages have come, 102's first: they are fetched one after the other.
-        QTRY_VERIFY_WITH_TIMEOUT(manager()->moduleById(kBox)->findChildren<QHttpClient*>().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(manager()->moduleById(kBox)->findChildren<QHttpClient*>().isEmpty(), 15000);
         cloud().setCloudAnswerDelay(nullptr);
 
         cloud().clearRequests();

@@ -336,17 +336,6 @@ class TestOpenDialogs : public MainWindowTest
         return driver().property(QStringLiteral("rectAddTemp/addTempName"), "textInput").toString();
     }
 
-    // The input of the login page that has the keyboard; empty when none has.
-    QString loginInputWithFocus() const
-    {
-        for (const char* pszInput : {"userInput", "passwordInput", "accountInput"}) {
-            const QQuickItem* pInput = frameItem(QStringLiteral("inputDialog/%1/input").arg(QLatin1String(pszInput)));
-            if (pInput && pInput->hasActiveFocus())
-                return QLatin1String(pszInput);
-        }
-        return QString();
-    }
-
     // Logs in as the demo's second venue's user, whose modules but three have no template.
     bool loginToTheSecondVenue()
     {

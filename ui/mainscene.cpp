@@ -14,7 +14,7 @@
 #include <QQmlContext>
 #include <QUrl>
 
-void registerListModelTypes()
+void registerSceneTypes()
 {
     static const bool s_bRegistered = [] {
         const char* const pszUri = "vod.zoqua.CModel";
@@ -24,6 +24,10 @@ void registerListModelTypes()
         qmlRegisterType<CListModelComboList>(pszUri, 1, 0, "ListModelComboList");
         qmlRegisterType<CListModelDeviceConfig>(pszUri, 1, 0, "ListModelDeviceConfig");
         qmlRegisterType<CListModelSongs>(pszUri, 1, 0, "ListModelSongs");
+        // Only for the enums: the pages name the manager's answers as it declares them. The
+        // one manager is the context property "manager".
+        qmlRegisterUncreatableType<CModuleManager>(pszUri, 1, 0, "CModuleManager",
+                                                   QStringLiteral("the scene's manager is the context property \"manager\""));
         return true;
     }();
     Q_UNUSED(s_bRegistered)
@@ -31,7 +35,7 @@ void registerListModelTypes()
 
 bool loadMainScene(QQmlApplicationEngine& engine, CModuleManager* pManager)
 {
-    registerListModelTypes();
+    registerSceneTypes();
     engine.rootContext()->setContextProperty(QStringLiteral("manager"), pManager);
     engine.rootContext()->setContextProperty(QStringLiteral("links"), new CInstallationLinks(&engine));
     engine.rootContext()->setContextProperty(QStringLiteral("stbValues"), new CStbValues(&engine));

@@ -4,8 +4,9 @@
 class CModuleManager;
 class QQmlApplicationEngine;
 
-// Registers the six list-model types under "vod.zoqua.CModel" 1.0 (once per process).
-void registerListModelTypes();
+// Registers the six list-model types under "vod.zoqua.CModel" 1.0, and after them the
+// manager's type for its enums, never made by QML (once per process).
+void registerSceneTypes();
 
 // What the main program's entry point does before its event loop: registers the list
 // models, hands the scene the manager (context property "manager"), the installation's

@@ -683,10 +683,12 @@ Item {
         // module needs one to copy (its first comes from the cloud) and that one's page.
         function refusal(nAnswer) {
             switch (nAnswer) {
-            case -2: // no template to copy
+            case CModuleManager.AddNothingToCopy:
                 return qsTr("没有可复制的模板，请先在云端创建模板!")
-            case -3: // the current template's page has not come
+            case CModuleManager.AddPageMissing:
                 return qsTr("模板参数尚未加载完成，请稍后再试!")
+            case CModuleManager.AddPageFailed: // waiting does not bring it
+                return qsTr("模板参数加载失败，请重新选择此模板")
             }
             return qsTr("模板名称已经存在!") // an empty name never reaches the manager
         }

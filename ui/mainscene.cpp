@@ -10,8 +10,10 @@
 #include "cmodulemanager.h"
 #include "cstbvalues.h"
 
+#include <QElapsedTimer>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQmlIncubationController>
 #include <QUrl>
 
 void registerSceneTypes()
@@ -41,4 +43,16 @@ bool loadMainScene(QQmlApplicationEngine& engine, CModuleManager* pManager)
     engine.rootContext()->setContextProperty(QStringLiteral("stbValues"), new CStbValues(&engine));
     engine.load(QUrl(QStringLiteral("qrc:/qml/main.qml")));
     return !engine.rootObjects().isEmpty();
+}
+
+void finishMainScene(QQmlEngine& engine)
+{
+    // A creation still under way when the engine goes is reported by it at its end ("items
+    // in the process of being created at engine destruction"). The bound only keeps a scene
+    // that never stops making rows from holding up the end of the program.
+    QQmlIncubationController* pController = engine.incubationController();
+    QElapsedTimer timer;
+    timer.start();
+    while (pController && pController->incubatingObjectCount() > 0 && !timer.hasExpired(10000))
+        pController->incubateFor(50);
 }

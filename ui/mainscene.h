@@ -3,6 +3,7 @@
 
 class CModuleManager;
 class QQmlApplicationEngine;
+class QQmlEngine;
 
 // Registers the six list-model types under "vod.zoqua.CModel" 1.0, and after them the
 // manager's type for its enums, never made by QML (once per process).
@@ -13,5 +14,11 @@ void registerSceneTypes();
 // web pages ("links") and the value dialogs' rules ("stbValues"), and loads "qrc:/qml/main.qml". False when the scene has no root
 // object.
 bool loadMainScene(QQmlApplicationEngine& engine, CModuleManager* pManager);
+
+// What the entry point does once its event loop has ended, before the scene's engine goes:
+// the rows the views are still making in the idle time between frames (a busy machine
+// gives them little) are made to their end, so that the engine never goes in the middle of
+// a creation.
+void finishMainScene(QQmlEngine& engine);
 
 #endif

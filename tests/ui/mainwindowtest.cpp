@@ -145,6 +145,9 @@ bool MainWindowTest::tidyUp()
 void MainWindowTest::shutDown()
 {
     m_pDriver.reset();
+    // The scene goes as the program's does.
+    if (m_pEngine)
+        finishMainScene(*m_pEngine);
     m_pEngine.reset();
     // Requests still in flight end with the manager: the application object deletes it
     // before the network managers go.

@@ -28,7 +28,7 @@
 // qrc:/qml/main.qml), against the cloud stand-in serving the demo venue, so that what one run
 // remembers is what the next one starts with; and the user of the login that succeeded last,
 // remembered or not, as the window shows it, whose rights apply and whose name goes with an
-// upload.
+// upload. A run ends as the program does, with nothing of its scene still being made.
 namespace {
 
 // The demo's users as the login page takes them: user, password and a box of their venue.

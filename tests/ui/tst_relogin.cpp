@@ -25,6 +25,8 @@
 // upload of the venue before still ends before the window closes. Venue data of the way out
 // that come after those of the next opening, or fail then, take nothing back and say
 // nothing; a list that comes after the operator chose a name it brings keeps his save back.
+// A close or a way out asked for while the login page is up shows nothing over it and waits
+// for the login, and then asks only about edits the login has left.
 namespace {
 
 const QString kSpotlight = QStringLiteral("spotlight");

@@ -65,8 +65,11 @@ public:
     enum RequestKind { KindCloudData = 0, KindCommand = 1, KindSongById = 2, KindSongSearch = 3 };
     // What addTemplate answers when it adds nothing (the new template's index otherwise): the
     // name is empty or another template's; the module has no template to copy; the current
-    // template's page, which the copy is made from, has not come yet.
-    enum AddTemplateRefusal { AddNameRefused = -1, AddNothingToCopy = -2, AddPageMissing = -3 };
+    // template's page, which the copy is made from, is still on its way; or its request
+    // failed, and only selecting the template again asks for it anew. The scene reads them
+    // by name (the type "CModuleManager" of "vod.zoqua.CModel").
+    enum AddTemplateRefusal { AddNameRefused = -1, AddNothingToCopy = -2, AddPageMissing = -3, AddPageFailed = -4 };
+    Q_ENUM(AddTemplateRefusal)
 
     explicit CModuleManager(QObject* parent = nullptr);
     ~CModuleManager() override;
@@ -397,6 +400,7 @@ private:
     QTimer m_switchSongTimer;
     bool m_bLoginAgain = true;
     int m_nPageMissedAtLogin = 0; // the template on screen whose page did not come under the login page
+    int m_nPageFailed = 0;        // the template on screen whose page the operator was told did not come
     bool m_bRecord = false;
 
     // Edits count up with every change of the edited copy; a save remembers the count and

@@ -100,6 +100,7 @@ int CModuleManager::open(QString strModuleId)
     // held then, and another installer may have changed it since. Their values must not be
     // shown, nor the whole values built on them uploaded.
     ++m_nVisit;
+    m_nPageFailed = 0;
     m_pCurModule = moduleById(strModuleId);
     if (m_pCurModule) {
         // Edits whose upload still runs or has failed are not in the cloud yet: they come
@@ -178,6 +179,8 @@ bool CModuleManager::requestCurrentParams()
     if (!pTemplate->groups.empty() && !pTemplate->strPageContext.isEmpty()
         && pTemplate->strPageContext != pageContext())
         return false;
+    if (pTemplate->nId == m_nPageFailed)
+        m_nPageFailed = 0; // on its way again
     m_pCurModule->loadTemplateParam(pTemplate->nId);
     return true;
 }
@@ -211,6 +214,8 @@ void CModuleManager::pageRequestEnded(const QString& strModuleId, int nId)
         m_nPageMissedAtLogin = nId;
         return;
     }
+    // Waiting does not bring it; the add box, which copies it, says so too.
+    m_nPageFailed = nId;
     emit messageTip(tr("模板参数加载失败，请重新选择此模板"));
 }
 
@@ -287,7 +292,7 @@ int CModuleManager::addTemplate(QString strName)
     if (!pCurrent)
         return AddNothingToCopy;
     if (pCurrent->groups.empty() || pCurrent->groups.front().params.empty())
-        return AddPageMissing;
+        return m_nPageFailed != 0 && pCurrent->nId == m_nPageFailed ? AddPageFailed : AddPageMissing;
 
     Template copy = *pCurrent;
     copy.nId = 0; // the cloud gives the id when the template is saved

@@ -260,6 +260,8 @@ void CModuleManager::askNextBoxPage()
         if (stored.nId != nId || m_setTopBox.hasCurrentPage(stored))
             continue;
         m_nBoxPageAsked = nId;
+        if (nId == m_nPageFailed)
+            m_nPageFailed = 0; // on its way again
         m_setTopBox.loadTemplateParam(nId);
         return;
     }

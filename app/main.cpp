@@ -11,5 +11,7 @@ int main(int argc, char** argv)
     QQmlApplicationEngine engine;
     if (!loadMainScene(engine, app.moduleManager()))
         return -1;
-    return app.exec();
+    const int nResult = app.exec();
+    finishMainScene(engine);
+    return nResult;
 }

@@ -145,6 +145,9 @@ bool MainWindowTest::tidyUp()
 void MainWindowTest::shutDown()
 {
     m_pDriver.reset();
+    // The scene goes as the program's does.
+    if (m_pEngine)
+        finishMainScene(*m_pEngine);
     m_pEngine.reset();
     // Requests still in flight end with the manager: the application object deletes it
     // before the network managers go.
@@ -338,6 +341,29 @@ QString MainWindowTest::question() const
 bool MainWindowTest::answer(const QString& strButton)
 {
     return driver().click(QStringLiteral("questionBox/") + strButton);
+}
+
+QPoint MainWindowTest::answerPlace(const QString& strButton) const
+{
+    const QQuickItem* pBox = frameItem(QStringLiteral("questionBox"));
+    const QQuickItem* pButton = frameItem(QStringLiteral("questionBox/") + strButton);
+    if (!pBox || !pButton)
+        return QPoint(-1, -1);
+    // A hidden box is drawn at half its size around its centre: the button's place is taken
+    // from the box's own coordinates, which its scale leaves alone.
+    const QPointF centre(pBox->width() / 2, pBox->height() / 2);
+    const QPointF offset = pButton->mapToItem(pBox, QPointF(pButton->width() / 2, pButton->height() / 2)) - centre;
+    return (pBox->mapToScene(centre) + offset).toPoint();
+}
+
+QString MainWindowTest::loginInputWithFocus() const
+{
+    for (const char* pszInput : {"userInput", "passwordInput", "accountInput"}) {
+        const QQuickItem* pInput = frameItem(QStringLiteral("inputDialog/%1/input").arg(QLatin1String(pszInput)));
+        if (pInput && pInput->hasActiveFocus())
+            return QLatin1String(pszInput);
+    }
+    return QString();
 }
 
 void MainWindowTest::allowFrameAreas(AccessibleWalker& walker)

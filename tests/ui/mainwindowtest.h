@@ -6,6 +6,7 @@
 #include "quickdriver.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 
@@ -103,6 +104,12 @@ protected:
     // Clicks one of the question box's answers: "cancelButton", "closeButton" (否) or
     // "sureButton" (是).
     bool answer(const QString& strButton);
+    // Where that answer lies while the question box shows (it is centred on the frame),
+    // whether it shows now or not: the place a person clicks.
+    QPoint answerPlace(const QString& strButton) const;
+    // The input of the login page that has the keyboard ("userInput", "passwordInput",
+    // "accountInput"); empty when none has.
+    QString loginInputWithFocus() const;
 
     // The frame's areas that a click reaches on purpose without being accessible elements:
     // the masks behind a dialog (a click beside the dialog closes it, as Escape does) and the

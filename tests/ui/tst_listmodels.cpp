@@ -117,8 +117,8 @@ private slots:
     {
         QFETCH(QString, type);
         QFETCH(QStringList, roles);
-        registerListModelTypes();
-        registerListModelTypes(); // a second call registers nothing twice
+        registerSceneTypes();
+        registerSceneTypes(); // a second call registers nothing twice
         QQmlEngine engine;
         QQmlComponent component(&engine);
         component.setData(QStringLiteral("import vod.zoqua.CModel 1.0\n%1 {}\n").arg(type).toUtf8(), QUrl());
@@ -130,6 +130,41 @@ private slots:
         QCOMPARE(names.size(), roles.size());
         for (int i = 0; i < roles.size(); ++i)
             QCOMPARE(QString::fromLatin1(names.value(Qt::UserRole + i)), roles.at(i));
+    }
+
+    // The pages name the manager's answers as the manager declares them (the add box its
+    // refusals), never by their numbers; the scene makes no manager of its own.
+    void managerAnswersByName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("value");
+        QTest::newRow("a name refused") << "AddNameRefused" << int(CModuleManager::AddNameRefused);
+        QTest::newRow("nothing to copy") << "AddNothingToCopy" << int(CModuleManager::AddNothingToCopy);
+        QTest::newRow("a page on its way") << "AddPageMissing" << int(CModuleManager::AddPageMissing);
+        QTest::newRow("a page that failed") << "AddPageFailed" << int(CModuleManager::AddPageFailed);
+    }
+
+    void managerAnswersByName()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, value);
+        registerSceneTypes();
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData(QStringLiteral("import QtQml 2.15\nimport vod.zoqua.CModel 1.0\n"
+                                         "QtObject { readonly property int answer: CModuleManager.%1 }\n")
+                              .arg(name)
+                              .toUtf8(),
+                          QUrl());
+        std::unique_ptr<QObject> pObject(component.create());
+        QVERIFY2(pObject, qPrintable(component.errorString()));
+        QCOMPARE(pObject->property("answer").toInt(), value);
+
+        QQmlComponent made(&engine);
+        made.setData("import vod.zoqua.CModel 1.0\nCModuleManager {}\n", QUrl());
+        std::unique_ptr<QObject> pManager(made.create());
+        QVERIFY(!pManager);
+        QVERIFY2(made.errorString().contains(QStringLiteral("context property")), qPrintable(made.errorString()));
     }
 
     // A set-top box's comment holds its address, software version and disk size.

@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QQmlApplicationEngine>
+#include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -27,7 +28,7 @@
 // qrc:/qml/main.qml), against the cloud stand-in serving the demo venue, so that what one run
 // remembers is what the next one starts with; and the user of the login that succeeded last,
 // remembered or not, as the window shows it, whose rights apply and whose name goes with an
-// upload.
+// upload. A run ends as the program does, with nothing of its scene still being made.
 namespace {
 
 // The demo's users as the login page takes them: user, password and a box of their venue.
@@ -84,14 +85,19 @@ bool noRequestRunning(CModuleManager* pManager)
     return pManager->findChildren<QHttpClient*>().isEmpty();
 }
 
+// Gives the scene no idle time, as a machine too busy to let the views make the rows beyond
+// those on screen before the program ends: they wait until somebody makes them.
+class NoIdleTime : public QQmlIncubationController
+{
+};
+
 // Logs in through the login page as each of strLogins in turn ("admin+": with "记住密码"
 // ticked, "installer-": unticked), logging out through the user menu before each login that
 // finds the page gone. With bCheck it then reports what the window offers the user logged in
 // and saves a changed box name; 0 when all went through.
-int runLogins(CModuleManager* pManager, const QStringList& logins, bool bCheck)
+int runLogins(QQmlApplicationEngine& engine, CModuleManager* pManager, const QStringList& logins, bool bCheck)
 {
     AccessibleWalker::activate();
-    QQmlApplicationEngine engine;
     if (!loadMainScene(engine, pManager))
         return 6;
     QuickDriver driver(QuickDriver::windowOf(engine));
@@ -207,10 +213,41 @@ int runChild(int argc, char** argv)
     CModuleManager* pManager = app.moduleManager();
 
     if (scenario == "logins" && argc >= 4) {
-        const int nResult = runLogins(pManager, QString::fromUtf8(argv[3]).split(QLatin1Char(' '), Qt::SkipEmptyParts),
-                                      argc >= 5 && qstrcmp(argv[4], "check") == 0);
+        int nResult = 0;
+        {
+            QQmlApplicationEngine engine;
+            nResult = runLogins(engine, pManager, QString::fromUtf8(argv[3]).split(QLatin1Char(' '), Qt::SkipEmptyParts),
+                                argc >= 5 && qstrcmp(argv[4], "check") == 0);
+            // The end of the run is the program's: whatever the views still make is made
+            // before the scene goes.
+            finishMainScene(engine);
+        }
         report("warnings", QString::number(g_nWarnings));
         return nResult != 0 ? nResult : g_nWarnings == 0 ? 0 : 4;
+    }
+
+    if (scenario == "quitWhileRowsAreMade") {
+        NoIdleTime noIdleTime;
+        int nWaiting = 0;
+        {
+            QQmlApplicationEngine engine;
+            engine.setIncubationController(&noIdleTime);
+            if (!loadMainScene(engine, pManager))
+                return 6;
+            QuickDriver driver(QuickDriver::windowOf(engine));
+            if (!driver.window() || !driver.waitExposed())
+                return 9;
+            pManager->userLogin(QStringLiteral("admin"), QStringLiteral("zentro-demo"), QStringLiteral("623045905"));
+            if (!QTest::qWaitFor([pManager] { return !pManager->loginAgain(); }, 10000))
+                return 3;
+            driver.settle(300);
+            nWaiting = noIdleTime.incubatingObjectCount();
+            finishMainScene(engine);
+            report("rowsLeft", QString::number(noIdleTime.incubatingObjectCount()));
+        }
+        report("rowsWaiting", QString::number(nWaiting));
+        report("warnings", QString::number(g_nWarnings));
+        return 0;
     }
 
     if (scenario == "rememberedLogin") {
@@ -344,6 +381,18 @@ private slots:
         QCOMPARE(values.value("user"), QStringLiteral("admin"));
         QCOMPARE(values.value("password"), QString(11, QLatin1Char('*')));
         QCOMPARE(values.value("account"), QStringLiteral("623045905"));
+        QCOMPARE(values.value("warnings"), QStringLiteral("0"));
+    }
+
+    // The program ends on a machine so busy that the views could not yet make the rows
+    // beyond those on screen: they are made before the scene goes, so that it goes with no
+    // creation under way and nothing is warned of.
+    void quitWhileRowsAreMade()
+    {
+        QCOMPARE(runProcess("quitWhileRowsAreMade"), 0);
+        const QMap<QString, QString> values = reported();
+        QVERIFY2(values.value("rowsWaiting").toInt() > 0, qPrintable(values.value("rowsWaiting")));
+        QCOMPARE(values.value("rowsLeft"), QStringLiteral("0"));
         QCOMPARE(values.value("warnings"), QStringLiteral("0"));
     }
 

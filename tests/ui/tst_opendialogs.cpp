@@ -40,11 +40,16 @@ const QString kSongsLabel = QStringLiteral("公播歌曲:");
 const QString kStoredSongs = QStringLiteral("1,2,5,9,4294967303");
 const QString kSaveQuestion = QStringLiteral("是否保存当前修改?");
 const QString kPageFailed = QStringLiteral("模板参数加载失败，请重新选择此模板");
+const QString kPageLate = QStringLiteral("模板参数尚未加载完成，请稍后再试!");
+const QString kNameTaken = QStringLiteral("模板名称已经存在!");
 
 enum class Dialog { DefaultSongs, Poweroff, Address, ScrollText, DropDown };
 enum class Answer { BoxPage, VenueData, SongDetails };
 // The dialog open when the login page comes back.
 enum class Open { AddBox, DefaultSongs };
+// The current template's page when the add box is used: there, on its way, or its request
+// failed.
+enum class Page { Come, Late, Failed };
 
 QString method(const HttpRequest& request)
 {
@@ -61,6 +66,7 @@ int askedId(const HttpRequest& request)
 Q_DECLARE_METATYPE(Dialog)
 Q_DECLARE_METATYPE(Answer)
 Q_DECLARE_METATYPE(Open)
+Q_DECLARE_METATYPE(Page)
 
 class TestOpenDialogs : public MainWindowTest
 {
@@ -336,17 +342,6 @@ class TestOpenDialogs : public MainWindowTest
         return driver().property(QStringLiteral("rectAddTemp/addTempName"), "textInput").toString();
     }
 
-    // The input of the login page that has the keyboard; empty when none has.
-    QString loginInputWithFocus() const
-    {
-        for (const char* pszInput : {"userInput", "passwordInput", "accountInput"}) {
-            const QQuickItem* pInput = frameItem(QStringLiteral("inputDialog/%1/input").arg(QLatin1String(pszInput)));
-            if (pInput && pInput->hasActiveFocus())
-                return QLatin1String(pszInput);
-        }
-        return QString();
-    }
-
     // Logs in as the demo's second venue's user, whose modules but three have no template.
     bool loginToTheSecondVenue()
     {
@@ -386,6 +381,7 @@ private slots:
     void cleanup()
     {
         cloud().setCloudAnswerDelay(nullptr);
+        cloud().setCloudRefusal(nullptr);
         cloud().setSongAnswerDelay(nullptr);
         if (manager()->loginAgain() || manager()->clubId() != kClub || manager()->sessionUser() != QLatin1String("admin"))
             QVERIFY(logInThroughManager(QStringLiteral("admin"), QStringLiteral("zentro-demo"), true));
@@ -640,30 +636,34 @@ private slots:
 
     // The add box answers each name with what holds it back, and stays open; a name it
     // takes is added. A module's first template comes from the cloud: the second venue has
-    // none for its controllers, and a copy needs the current template's page.
+    // none for its controllers, and a copy needs the current template's page. While that
+    // page is on its way the box asks to wait; once its request has failed, waiting does not
+    // bring it, and the box says what the page said: select the template again.
     void addBoxAnswers_data()
     {
         QTest::addColumn<QString>("module");
         QTest::addColumn<bool>("secondVenue");
-        QTest::addColumn<bool>("pageLate");
+        QTest::addColumn<Page>("page");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
-        QTest::newRow("a module without templates") << "controller" << true << false << "大厅中控"
+        QTest::newRow("a module without templates") << "controller" << true << Page::Come << "大厅中控"
                                                     << "没有可复制的模板，请先在云端创建模板!";
-        QTest::newRow("a page that has not come") << kSerial << false << true << "新串口"
-                                                  << "模板参数尚未加载完成，请稍后再试!";
-        QTest::newRow("a taken name") << kSerial << false << false << "中控19200" << "模板名称已经存在!";
-        QTest::newRow("a taken name, the page not come") << kSerial << false << true << "中控19200" << "模板名称已经存在!";
-        QTest::newRow("an empty name") << kSerial << false << false << "" << "请输入模板名称!";
+        QTest::newRow("a page that has not come") << kSerial << false << Page::Late << "新串口" << kPageLate;
+        QTest::newRow("a page whose request failed") << kSerial << false << Page::Failed << "新串口" << kPageFailed;
+        QTest::newRow("a taken name") << kSerial << false << Page::Come << "中控19200" << kNameTaken;
+        QTest::newRow("a taken name, the page not come") << kSerial << false << Page::Late << "中控19200" << kNameTaken;
+        QTest::newRow("a taken name, the page failed") << kSerial << false << Page::Failed << "中控19200" << kNameTaken;
+        QTest::newRow("an empty name") << kSerial << false << Page::Come << "" << "请输入模板名称!";
     }
 
     void addBoxAnswers()
     {
         QFETCH(QString, module);
         QFETCH(bool, secondVenue);
-        QFETCH(bool, pageLate);
+        QFETCH(Page, page);
         QFETCH(QString, name);
         QFETCH(QString, message);
+        QSignalSpy tips(manager(), &CModuleManager::messageTip);
         if (secondVenue) {
             QVERIFY(loginToTheSecondVenue());
             QVERIFY(openAnyModule(module));
@@ -672,34 +672,60 @@ private slots:
             cloud().setCloudAnswerDelay([](const HttpRequest& request) {
                 return method(request) == QLatin1String("get_param") && askedId(request) == kSerial302 ? 3000 : 0;
             });
+            if (page == Page::Failed) {
+                cloud().setCloudRefusal([](const HttpRequest& request) {
+                    return method(request) == QLatin1String("get_param") && askedId(request) == kSerial302 ? 503 : 0;
+                });
+            }
             QVERIFY(openModule(module));
-            if (pageLate) {
+            if (page != Page::Come) {
                 QVERIFY(pressTemplate(1));
                 QVERIFY(!pageArrived(1));
             }
+            if (page == Page::Failed) {
+                // The page says so; its tooltip goes before the box is opened.
+                QTRY_COMPARE_WITH_TIMEOUT(tooltip(), kPageFailed, 10000);
+                QVERIFY(dismissTooltip());
+            }
         }
+        tips.clear();
         const int nTemplates = manager()->templateCount();
         typeIntoAddBox(name);
         QVERIFY(driver().click(QStringLiteral("rectAddTemp/addTempSure")));
         QTRY_COMPARE(tooltip(), message);
+        QVERIFY(tips.isEmpty()); // the box's own answer
         settle(300);
         QCOMPARE(shownDialog(), QStringLiteral("rectAddTemp"));
         QCOMPARE(addBoxText(), name);
         QCOMPARE(manager()->templateCount(), nTemplates);
         QVERIFY(!manager()->isTemplateModified());
-        if (pageLate && !name.isEmpty())
+        if (page != Page::Come && !name.isEmpty())
             QVERIFY(!pageArrived(1));
         QVERIFY(!driver().screenshot(QStringLiteral("add box %1").arg(QLatin1String(QTest::currentDataTag()))).isEmpty());
+        if (page == Page::Come || message == kNameTaken)
+            return;
 
-        // Once the page has come, the same name is added (when it is not taken).
-        if (pageLate && message != QStringLiteral("模板名称已经存在!")) {
-            QVERIFY(dismissTooltip());
-            QTRY_VERIFY_WITH_TIMEOUT(pageArrived(1), 10000);
-            QVERIFY(driver().click(QStringLiteral("rectAddTemp/addTempSure")));
+        QVERIFY(dismissTooltip());
+        if (page == Page::Failed) {
+            // Selected again, the template asks for its page anew: now it is on its way.
+            cloud().setCloudRefusal(nullptr);
+            QVERIFY(driver().click(QStringLiteral("rectAddTemp/addTempClose")));
             QTRY_VERIFY(shownDialog().isEmpty());
-            QCOMPARE(manager()->templateCount(), nTemplates + 1);
-            QCOMPARE(manager()->templateAt(nTemplates).strName, name);
+            QVERIFY(pressTemplate(0));
+            QVERIFY(pressTemplate(1));
+            QVERIFY(!pageArrived(1));
+            typeIntoAddBox(name);
+            QVERIFY(driver().click(QStringLiteral("rectAddTemp/addTempSure")));
+            QTRY_COMPARE(tooltip(), kPageLate);
+            QVERIFY(dismissTooltip());
         }
+        // Once the page has come, the same name is added.
+        QTRY_VERIFY_WITH_TIMEOUT(pageArrived(1), 10000);
+        QVERIFY(driver().click(QStringLiteral("rectAddTemp/addTempSure")));
+        QTRY_VERIFY(shownDialog().isEmpty());
+        QCOMPARE(manager()->templateCount(), nTemplates + 1);
+        QCOMPARE(manager()->templateAt(nTemplates).strName, name);
+        QVERIFY(!tips.contains(QVariantList{kPageFailed}));
     }
 };
 

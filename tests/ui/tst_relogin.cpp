@@ -1,3 +1,4 @@
+#include "accessiblewalker.h"
 #include "cmainapp.h"
 #include "cmodulemanager.h"
 #include "mainwindowtest.h"
@@ -24,6 +25,8 @@
 // upload of the venue before still ends before the window closes. Venue data of the way out
 // that come after those of the next opening, or fail then, take nothing back and say
 // nothing; a list that comes after the operator chose a name it brings keeps his save back.
+// A close or a way out asked for while the login page is up shows nothing over it and waits
+// for the login, and then asks only about edits the login has left.
 namespace {
 
 const QString kSpotlight = QStringLiteral("spotlight");
@@ -46,6 +49,9 @@ bool isVenueData(const HttpRequest& request)
 }
 
 enum class Venue { Same, Another };
+// Who logs in when the login page has come back: the session's user, another user of its
+// venue, or the user of the other venue.
+enum class Login { SameUser, AnotherUser, OtherVenue };
 // What the work is when the login page comes: an edit not saved, or the upload of a "是"
 // on the way out, which then succeeds or fails.
 enum class Work { UnsavedEdit, UploadSucceeds, UploadFails };
@@ -54,6 +60,7 @@ enum class Work { UnsavedEdit, UploadSucceeds, UploadFails };
 
 Q_DECLARE_METATYPE(Venue)
 Q_DECLARE_METATYPE(Work)
+Q_DECLARE_METATYPE(Login)
 
 class TestRelogin : public MainWindowTest
 {
@@ -139,6 +146,26 @@ class TestRelogin : public MainWindowTest
         return sent;
     }
 
+    // Logs in through the login page as that user of the demo.
+    bool logInAs(Login login)
+    {
+        switch (login) {
+        case Login::SameUser:
+            return loginThroughPage(QStringLiteral("admin"), QStringLiteral("zentro-demo"), QStringLiteral("623045905"));
+        case Login::AnotherUser:
+            return loginThroughPage(QStringLiteral("installer"), QStringLiteral("ktv-2024"), QStringLiteral("623045905"));
+        case Login::OtherVenue:
+            return loginThroughPage(QStringLiteral("haibin"), QStringLiteral("haibin-2024"), QStringLiteral("623046001"));
+        }
+        return false;
+    }
+
+    // A real click at a point of the window, wherever the item under it is.
+    void clickAt(const QPoint& point)
+    {
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, point);
+    }
+
     QByteArray state() const
     {
         return QStringLiteral("question \"%1\", tooltip \"%2\", modified %3, uploading %4, module page %5, "
@@ -174,7 +201,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!uploading(), 20000);
         if (!window()->isVisible())
             driver().waitExposed();
-        if (manager()->clubId() != kClub || manager()->sessionUser() != QLatin1String("admin"))
+        if (manager()->loginAgain() || manager()->clubId() != kClub || manager()->sessionUser() != QLatin1String("admin"))
             QVERIFY(logInThroughManager(QStringLiteral("admin"), QStringLiteral("zentro-demo"), true));
         QVERIFY2(tidyUp(), qPrintable(errorString()));
     }
@@ -416,6 +443,197 @@ private slots:
                                                  "404:灯光-新增", "405:大厅射灯"}));
         QCOMPARE(cloud().venue(kClub).templateParam(kSpotlight, 404).value(QStringLiteral("style")).toString(),
                  kAddedStyle);
+    }
+
+    // The operator leaves 智能灯光模板 and opens it again while the venue data fail 5.5 s
+    // late, and sets 401's 主灯 to 灯光4. The login page comes back; he clicks into 用户名
+    // and presses the window's close button. Nothing shows over the login page nor takes its
+    // keys: what he types lands in 用户名, and a click where the save question's "是" would
+    // be is the login page's. The close waits for the login: as the same user he is asked
+    // about the edit, and "是" uploads it and closes; as another user, or in the other venue,
+    // whose login dropped the edit, the window closes as the close button asked.
+    void closeUnderTheLoginPage_data()
+    {
+        QTest::addColumn<Login>("login");
+        QTest::newRow("same user") << Login::SameUser;
+        QTest::newRow("another user of the venue") << Login::AnotherUser;
+        QTest::newRow("the other venue") << Login::OtherVenue;
+    }
+
+    void closeUnderTheLoginPage()
+    {
+        QFETCH(Login, login);
+        QVERIFY(openModule(kSpotlight));
+        cloud().setCloudAnswerDelay([](const HttpRequest& request) { return isVenueData(request) ? 5500 : 0; });
+        cloud().setCloudRefusal([](const HttpRequest& request) { return isVenueData(request) ? 503 : 0; });
+        QVERIFY(driver().click(QStringLiteral("navigator/backButton")));
+        QVERIFY(waitForHomePage());
+        QVERIFY(openModule(kSpotlight));
+        QCOMPARE(manager()->templateAt(0).nId, 401);
+        manager()->setTemplateProperty(QStringLiteral("主灯:"), QStringLiteral("灯光4"));
+        QVERIFY(moduleTitle().endsWith(QLatin1Char('*')));
+
+        QTRY_VERIFY_WITH_TIMEOUT(manager()->loginAgain(), 10000);
+        QTRY_COMPARE(tooltip(), QStringLiteral("连接云服务器失败！"));
+        QVERIFY(dismissTooltip());
+        settle();
+        QVERIFY(driver().click(QStringLiteral("inputDialog/userInput/input")));
+        driver().keyClick(Qt::Key_A, Qt::ControlModifier);
+        driver().keyClick(Qt::Key_Delete);
+        cloud().clearRequests();
+        window()->close();
+        settle(400);
+        QVERIFY2(window()->isVisible(), state());
+        QVERIFY2(question().isEmpty(), state());
+        QVERIFY(isShown(QStringLiteral("inputDialog")));
+        QCOMPARE(loginInputWithFocus(), QStringLiteral("userInput"));
+        driver().typeText(QStringLiteral("admin"));
+        QCOMPARE(driver().property(QStringLiteral("inputDialog/userInput"), "textInput").toString(), QStringLiteral("admin"));
+
+        // Where "是" would be lies the login page, which takes the click and keeps the keys.
+        const QPoint yesPlace = answerPlace(QStringLiteral("sureButton"));
+        QVERIFY(window()->contentItem()->contains(yesPlace));
+        clickAt(yesPlace);
+        settle(400);
+        QVERIFY2(window()->isVisible(), state());
+        QVERIFY2(question().isEmpty(), state());
+        QCOMPARE(uploadCount(), 0);
+        QVERIFY(manager()->isTemplateModified());
+        QVERIFY(window()->activeFocusItem());
+        QVERIFY(frameItem(QStringLiteral("inputDialog"))->isAncestorOf(window()->activeFocusItem()));
+        QVERIFY(!driver().screenshot(QStringLiteral("close under the login page")).isEmpty());
+
+        cloud().setCloudAnswerDelay(nullptr);
+        cloud().setCloudRefusal(nullptr);
+        QVERIFY(logInAs(login));
+        if (login == Login::SameUser) {
+            // The edit is there, and the close asks about it; "是" is where it always is.
+            QTRY_COMPARE(question(), kSaveQuestion);
+            QVERIFY(manager()->isTemplateModified());
+            QVERIFY(frameItem(QStringLiteral("questionBox"))->hasActiveFocus());
+            settle(300);
+            QCOMPARE(answerPlace(QStringLiteral("sureButton")), yesPlace);
+            clickAt(yesPlace);
+            QTRY_VERIFY2_WITH_TIMEOUT(!window()->isVisible(), state(), 20000);
+            QCOMPARE(uploadCount(), 1);
+            QCOMPARE(cloudStyle(), kSavedStyle);
+            return;
+        }
+        QTRY_VERIFY2(!window()->isVisible(), state());
+        QVERIFY(!manager()->isTemplateModified());
+        QCOMPARE(uploadCount(), 0);
+        QCOMPARE(cloudStyle(), kStoredStyle);
+    }
+
+    // The venue data of the opening of 智能灯光模板 come too late, and the login page comes
+    // back with 401's 主灯 set to 灯光4. A screen reader still reaches the module page under
+    // it: its "返回" pressed there raises the way back's save question, which shows nothing
+    // over the login page and leaves it the keys. Logged in again as the same user, the way
+    // back asks, and "否" drops the edit and goes home; in the other venue, whose login
+    // dropped the edit, it goes home without a question.
+    void wayBackUnderTheLoginPage_data()
+    {
+        QTest::addColumn<Login>("login");
+        QTest::newRow("same user") << Login::SameUser;
+        QTest::newRow("the other venue") << Login::OtherVenue;
+    }
+
+    void wayBackUnderTheLoginPage()
+    {
+        QFETCH(Login, login);
+        cloud().setCloudAnswerDelay([](const HttpRequest& request) { return isVenueData(request) ? 7000 : 0; });
+        QVERIFY(openModule(kSpotlight));
+        manager()->setTemplateProperty(QStringLiteral("主灯:"), QStringLiteral("灯光4"));
+        QVERIFY(moduleTitle().endsWith(QLatin1Char('*')));
+        QTRY_VERIFY_WITH_TIMEOUT(manager()->loginAgain(), 15000);
+        QTRY_COMPARE(tooltip(), QStringLiteral("连接云服务器失败！"));
+        QVERIFY(dismissTooltip());
+        settle();
+        const QString strInput = loginInputWithFocus();
+        QVERIFY(!strInput.isEmpty());
+
+        AccessibleWalker walker(window());
+        AccessibleElement back;
+        for (const AccessibleElement& element : walker.findAll(QAccessible::Button)) {
+            if (element.bShown && element.strName.startsWith(QStringLiteral("返回 ")))
+                back = element;
+        }
+        QVERIFY2(back.isValid(), qPrintable(walker.dump()));
+        QVERIFY(AccessibleWalker::press(back));
+        settle(400);
+        QVERIFY2(question().isEmpty(), state());
+        QVERIFY(isShown(QStringLiteral("inputDialog")));
+        QVERIFY(configurationShown());
+        QCOMPARE(loginInputWithFocus(), strInput);
+
+        cloud().setCloudAnswerDelay(nullptr);
+        QVERIFY(logInAs(login));
+        if (login == Login::SameUser) {
+            QTRY_COMPARE(question(), kSaveQuestion);
+            QVERIFY(configurationShown());
+            QVERIFY(answer(QStringLiteral("closeButton")));
+        }
+        QVERIFY2(waitForHomePage(), state());
+        QVERIFY(question().isEmpty());
+        QVERIFY(!manager()->isTemplateModified());
+        QCOMPARE(uploadCount(), 0);
+        QCOMPARE(cloudStyle(), kStoredStyle);
+    }
+
+    // The operator asks to close with 401's 主灯 set to 灯光4 and answers "是"; while the
+    // upload runs he sets 主灯 to 灯光2, and the login page comes back (the venue data asked
+    // for then are refused). The upload ends under the login page: the question about the
+    // edit made meanwhile waits for the login. As the same user it is asked, and "否" drops
+    // that edit and closes; in the other venue, whose login dropped the edit, nothing is left
+    // to ask about and the window closes.
+    void closeQuestionWaitsForTheLogin_data()
+    {
+        QTest::addColumn<Login>("login");
+        QTest::newRow("same user") << Login::SameUser;
+        QTest::newRow("the other venue") << Login::OtherVenue;
+    }
+
+    void closeQuestionWaitsForTheLogin()
+    {
+        QFETCH(Login, login);
+        QVERIFY(openModule(kSpotlight));
+        QTRY_VERIFY_WITH_TIMEOUT(venueDataAnswered(manager()), 10000);
+        cloud().setCloudAnswerDelay([](const HttpRequest& request) {
+            return request.query().queryItemValue(QStringLiteral("method")) == QLatin1String("set_param") ? 8000 : 0;
+        });
+        manager()->setTemplateProperty(QStringLiteral("主灯:"), QStringLiteral("灯光4"));
+        window()->close();
+        QTRY_COMPARE(question(), kSaveQuestion);
+        QVERIFY(answer(QStringLiteral("sureButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(uploading(), 10000);
+        manager()->setTemplateProperty(QStringLiteral("主灯:"), QStringLiteral("灯光2"));
+        QVERIFY(manager()->isTemplateModified());
+
+        cloud().setCloudRefusal([](const HttpRequest& request) { return isVenueData(request) ? 503 : 0; });
+        manager()->refreshData();
+        QTRY_VERIFY_WITH_TIMEOUT(manager()->loginAgain(), 10000);
+        QVERIFY2(uploading(), "the upload ended before the login page came");
+        QTRY_VERIFY_WITH_TIMEOUT(!uploading(), 20000);
+        settle();
+        QVERIFY2(window()->isVisible(), state());
+        QVERIFY2(question().isEmpty(), state());
+        QVERIFY(isShown(QStringLiteral("inputDialog")));
+        QVERIFY(!loginInputWithFocus().isEmpty());
+        QVERIFY(manager()->isTemplateModified());
+        QCOMPARE(cloudStyle(), kSavedStyle);
+
+        cloud().setCloudRefusal(nullptr);
+        cloud().setCloudAnswerDelay(nullptr);
+        if (!tooltip().isEmpty())
+            QVERIFY(dismissTooltip());
+        QVERIFY(logInAs(login));
+        if (login == Login::SameUser) {
+            QTRY_COMPARE(question(), kSaveQuestion);
+            QVERIFY(answer(QStringLiteral("closeButton")));
+        }
+        QTRY_VERIFY2(!window()->isVisible(), state());
+        QVERIFY(!manager()->isTemplateModified());
+        QCOMPARE(cloudStyle(), kSavedStyle);
     }
 };
 

@@ -217,9 +217,10 @@ const Entry kEntries[] = {
     {"InputDialog", "请输入完整的登录信息", "Please input the missing login information", true},
     {"InputDialog", "请输入密码", "Please input password", true},
     {"InputDialog", "请输入用户名", "Please input user name", true},
-    // MainForm (9)
+    // MainForm (10)
     {"MainForm", "关闭", "Close", true},
     {"MainForm", "当前配置参数已修改，是否保存?", "Parameters modified. Save the changes?", true},
+    {"MainForm", "模板参数加载失败，请重新选择此模板", "The parameters failed to load. Select this template again", true},
     {"MainForm", "模板参数尚未加载完成，请稍后再试!", "The parameters have not loaded yet. Try again later!", true},
     {"MainForm", "模板名称:", "Name:", true},
     {"MainForm", "模板名称已经存在!", "The name already exists！", true},
@@ -398,7 +399,7 @@ private slots:
             expected.append({QString::fromLatin1(entry.pszContext), QString::fromUtf8(entry.pszSource),
                              QString::fromUtf8(entry.pszEnglish), QString()});
         }
-        QCOMPARE(int(std::size(kEntries)), 209);
+        QCOMPARE(int(std::size(kEntries)), 210);
         std::sort(messages.begin(), messages.end());
         std::sort(expected.begin(), expected.end());
         QCOMPARE(messages.size(), expected.size());

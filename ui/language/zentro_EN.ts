@@ -770,6 +770,10 @@
         <translation>Parameters modified. Save the changes?</translation>
     </message>
     <message>
+        <source>模板参数加载失败，请重新选择此模板</source>
+        <translation>The parameters failed to load. Select this template again</translation>
+    </message>
+    <message>
         <source>模板参数尚未加载完成，请稍后再试!</source>
         <translation>The parameters have not loaded yet. Try again later!</translation>
     </message>

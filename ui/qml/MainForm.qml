@@ -22,7 +22,9 @@ Item {
     property bool bResetDefault: false
     // The dialog shown now or last.
     property Item showDialog: rectAddTemp
-    // The object whose onYes, onNo and onCancel answer the question box.
+    // The object whose onYes, onNo and onCancel answer the question box. A handler may also
+    // offer askAgain(): the request that raised the question, run again in its place when
+    // the question had to wait (see keptBehindLogin).
     property var questionHandler: null
 
     // What waits for the upload that a "是" started: the way out (leaving the module,
@@ -91,7 +93,7 @@ Item {
     }
 
     function askPending() {
-        if (!pendingQuestion || state === "show" || inputDialog.visible)
+        if (!pendingQuestion || state === "show" || loginInFront())
             return
         var ask = pendingQuestion
         pendingQuestion = null
@@ -141,6 +143,8 @@ Item {
     }
 
     function show(currentDialog) {
+        if (keptBehindLogin(currentDialog))
+            return
         if (showDialog && showDialog !== currentDialog && showDialog.opacity > 0) {
             showDialog.opacity = 0
             showDialog.scale = 0.5
@@ -170,10 +174,40 @@ Item {
             Qt.callLater(askPending)
     }
 
-    // The login page came back (the cloud did not answer in time, or the operator logged
-    // out): it lies in front of everything and takes the keys. An open dialog closes as its
-    // cancel closes it, so that nothing typed for the login lands in it and nothing it holds
-    // outlives a login into another venue; the work behind it stays.
+    // The login page (the cloud did not answer in time, or the operator logged out) lies in
+    // front of everything; it alone takes the keys and the clicks until it has gone. What
+    // else may show meanwhile is decided here and nowhere else: a dialog open when it comes
+    // closes (giveWayToLogin), no dialog opens under it, and a question waits for it to go
+    // (keptBehindLogin, askPending). Its place last among the frame's items (but the
+    // tooltip) only draws it in front.
+    function loginInFront() {
+        return inputDialog.visible
+    }
+
+    // Whether the login page keeps currentDialog from showing now. Nothing opens under it:
+    // a dialog would lie hidden there and take the keys meant for the login. A question
+    // waits until it has gone, and then its request (the handler's askAgain) runs again
+    // rather than the question as it stood: a login into another venue, or as another user,
+    // may have dropped what it asks about. A question that cannot be raised again is
+    // answered as its cancel, as one open when the login page comes.
+    function keptBehindLogin(currentDialog) {
+        if (!loginInFront())
+            return false
+        if (currentDialog === questionBox) {
+            var handler = questionHandler
+            questionHandler = null
+            questionBox.resetBtnText()
+            if (handler && typeof handler.askAgain === "function")
+                pendingQuestion = handler.askAgain
+            else if (handler && typeof handler.onCancel === "function")
+                handler.onCancel()
+        }
+        return true
+    }
+
+    // The login page has come: an open dialog closes as its cancel closes it, so that
+    // nothing typed for the login lands in it and nothing it holds outlives a login into
+    // another venue; the work behind it stays.
     function giveWayToLogin() {
         if (recUserOperate.visible)
             closeUserMenu()
@@ -341,6 +375,10 @@ Item {
                 itemRoot.closeConfigure()
             }
             function onCancel() {}
+            // Asked again after a wait: the way out as it stands then.
+            function askAgain() {
+                rectConfigureArea.leave()
+            }
         }
 
         // From the first slide in to the end of the slide out; so a window that grows wider
@@ -645,10 +683,12 @@ Item {
         // module needs one to copy (its first comes from the cloud) and that one's page.
         function refusal(nAnswer) {
             switch (nAnswer) {
-            case -2: // no template to copy
+            case CModuleManager.AddNothingToCopy:
                 return qsTr("没有可复制的模板，请先在云端创建模板!")
-            case -3: // the current template's page has not come
+            case CModuleManager.AddPageMissing:
                 return qsTr("模板参数尚未加载完成，请稍后再试!")
+            case CModuleManager.AddPageFailed: // waiting does not bring it
+                return qsTr("模板参数加载失败，请重新选择此模板")
             }
             return qsTr("模板名称已经存在!") // an empty name never reaches the manager
         }
@@ -815,7 +855,9 @@ Item {
                 itemRoot.giveWayToLogin()
             } else {
                 itemRoot.restoreFocus()
-                itemRoot.askPending()
+                // Once the manager has taken the whole login: a waiting question asks about
+                // the work as the login has left it.
+                Qt.callLater(itemRoot.askPending)
             }
         }
     }

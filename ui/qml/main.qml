@@ -64,7 +64,15 @@ Window {
     }
 
     function closeAgain() {
-        mainForm.askWhenFree(askToClose)
+        mainForm.askWhenFree(askAgain)
+    }
+
+    // A close question that had to wait (for a dialog to close, or for the login page to go)
+    // is not asked as it stood: the close request runs again, so the question comes only
+    // while edits are still unsaved (a login into another venue, or as another user, drops
+    // them) and the window otherwise closes as the close button asked.
+    function askAgain() {
+        close()
     }
 
     function askToClose() {

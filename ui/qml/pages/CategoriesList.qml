@@ -851,6 +851,8 @@ Rectangle {
         function onYes() { answered(true) }
         function onNo() { answered(false) }
         function onCancel() {}
+        // Asked again after a wait: only while the face still uncovers the button.
+        function askAgain() { activate() }
 
         anchors.verticalCenter: parent.verticalCenter
         width: _D(65) - _D(4)

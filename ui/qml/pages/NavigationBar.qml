@@ -48,6 +48,10 @@ Rectangle {
             mainForm.closeConfigure()
         }
         function onCancel() {}
+        // Asked again after a wait: the way back as it stands then.
+        function askAgain() {
+            root.goBack()
+        }
 
         x: _D(20)
         anchors.verticalCenter: parent.verticalCenter

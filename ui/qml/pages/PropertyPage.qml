@@ -761,6 +761,11 @@ Rectangle {
             manager.applyStbPropertyToAll(propertyIndex, false)
         }
         function onCancel() {}
+        // Asked again after a wait, for the row the icon stands beside then.
+        function askAgain() {
+            if (visible)
+                ask()
+        }
 
         function ask() {
             questionBox.setBtnText(qsTr("仅在线") + manager.emptyString, qsTr("全部") + manager.emptyString,

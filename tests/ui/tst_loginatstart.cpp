@@ -200,6 +200,35 @@ int runLogins(QQmlApplicationEngine& engine, CModuleManager* pManager, const QSt
     return 0;
 }
 
+// The start-up as the program makes it, and what the login page shows once its answers
+// are in.
+int runStart(QQmlApplicationEngine& engine, CModuleManager* pManager)
+{
+    if (!loadMainScene(engine, pManager))
+        return 6;
+    // Whether an answer of the start-up was still on its way when the scene had loaded.
+    report("pendingAtSceneLoad", QString::number(noRequestRunning(pManager) ? 0 : 1));
+    if (!QTest::qWaitFor([pManager] { return noRequestRunning(pManager); }, 15000))
+        return 7;
+    QTest::qWait(300);
+
+    QObject* pRoot = engine.rootObjects().value(0);
+    auto* pPage = pRoot ? pRoot->findChild<QQuickItem*>(QStringLiteral("inputDialog")) : nullptr;
+    if (!pPage)
+        return 8;
+    auto text = [pPage](const char* pszInput) {
+        QObject* pInput = pPage->findChild<QObject*>(QLatin1String(pszInput));
+        return pInput ? pInput->property("textInput").toString() : QStringLiteral("(none)");
+    };
+    report("loginAgain", QString::number(pManager->loginAgain() ? 1 : 0));
+    report("pageVisible", QString::number(pPage->isVisible() ? 1 : 0));
+    report("user", text("userInput"));
+    report("password", text("passwordInput"));
+    report("account", text("accountInput"));
+    report("club", QString::number(pManager->clubId()));
+    return 0;
+}
+
 // The run of the child process: the program's start-up, then what the scenario asks for.
 int runChild(int argc, char** argv)
 {
@@ -260,31 +289,15 @@ int runChild(int argc, char** argv)
     if (scenario != "start")
         return 5;
 
-    QQmlApplicationEngine engine;
-    if (!loadMainScene(engine, pManager))
-        return 6;
-    // Whether an answer of the start-up was still on its way when the scene had loaded.
-    report("pendingAtSceneLoad", QString::number(noRequestRunning(pManager) ? 0 : 1));
-    if (!QTest::qWaitFor([pManager] { return noRequestRunning(pManager); }, 15000))
-        return 7;
-    QTest::qWait(300);
-
-    QObject* pRoot = engine.rootObjects().value(0);
-    auto* pPage = pRoot ? pRoot->findChild<QQuickItem*>(QStringLiteral("inputDialog")) : nullptr;
-    if (!pPage)
-        return 8;
-    auto text = [pPage](const char* pszInput) {
-        QObject* pInput = pPage->findChild<QObject*>(QLatin1String(pszInput));
-        return pInput ? pInput->property("textInput").toString() : QStringLiteral("(none)");
-    };
-    report("loginAgain", QString::number(pManager->loginAgain() ? 1 : 0));
-    report("pageVisible", QString::number(pPage->isVisible() ? 1 : 0));
-    report("user", text("userInput"));
-    report("password", text("passwordInput"));
-    report("account", text("accountInput"));
-    report("club", QString::number(pManager->clubId()));
+    int nResult = 0;
+    {
+        QQmlApplicationEngine engine;
+        nResult = runStart(engine, pManager);
+        finishMainScene(engine);
+    }
+    // Counted once the scene has gone: a warning of its end is the run's too.
     report("warnings", QString::number(g_nWarnings));
-    return 0;
+    return nResult;
 }
 
 } // namespace

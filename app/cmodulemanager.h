@@ -333,6 +333,10 @@ private:
     const ParamGroup* selectedGroup() const;
     // Asks for the parameters of the current template when its stored template has none.
     bool requestCurrentParams();
+    // Whether a template of the edited copy shows no page of the cloud: no rows, or only
+    // rows made before its page came (settings copied to it, or sent by an upload). A page
+    // of another language or grade, kept for the edits made on it, is a page.
+    bool showsNoPage(const Template& shown) const;
     // The login page has gone: the page of the template on screen that did not come while it
     // was shown is asked for again.
     void askPageMissedAtLogin();

@@ -185,6 +185,17 @@ bool CModuleManager::requestCurrentParams()
     return true;
 }
 
+bool CModuleManager::showsNoPage(const Template& shown) const
+{
+    if (shown.groups.empty())
+        return true;
+    // Copied rows are made in the context of the page they were copied from; the stored
+    // template tells whether the cloud's page came since.
+    if (!m_pCurModule || shown.nId == 0 || shown.strPageContext != pageContext())
+        return false;
+    return !m_pCurModule->hasCurrentPage(m_pCurModule->findTemplateById(shown.nId));
+}
+
 void CModuleManager::selectTemplate(int nIndex)
 {
     if (nIndex == m_cache.curTemplate || !inside(m_cache.templates, nIndex) || !m_pCurModule)
@@ -206,7 +217,7 @@ void CModuleManager::pageRequestEnded(const QString& strModuleId, int nId)
 
     const Template* pTemplate = currentTemplate();
     if (nId == 0 || m_cache.moduleId != strModuleId || !pTemplate || pTemplate->nId != nId
-        || !pTemplate->groups.empty())
+        || !showsNoPage(*pTemplate))
         return;
     // The login page lies in front while the cloud does not answer: nothing is said over it,
     // and the page is asked for again once the login is back.
@@ -225,7 +236,7 @@ void CModuleManager::askPageMissedAtLogin()
     m_nPageMissedAtLogin = 0;
     // A login into another session has left no template on screen.
     const Template* pTemplate = currentTemplate();
-    if (nId != 0 && pTemplate && pTemplate->nId == nId && pTemplate->groups.empty())
+    if (nId != 0 && pTemplate && pTemplate->nId == nId && showsNoPage(*pTemplate))
         requestCurrentParams();
 }
 

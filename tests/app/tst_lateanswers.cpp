@@ -226,6 +226,7 @@ private slots:
         }
         QVERIFY2(m_venue.reload(), qPrintable(m_venue.errorString()));
         m_cloud.setCloudAnswerDelay(nullptr);
+        m_cloud.setCloudRefusal(nullptr);
         m_cloud.failUploads(0);
         manager()->close();
         manager()->open(QStringLiteral("controller")); // no box page is open
@@ -241,6 +242,7 @@ private slots:
         QVERIFY(waitIdle());
         QTRY_VERIFY(venueDataAnswered());
         m_cloud.setCloudAnswerDelay(nullptr);
+        m_cloud.setCloudRefusal(nullptr);
     }
 
     void cleanupTestCase()
@@ -692,6 +694,62 @@ private slots:
         QCOMPARE(savedEntries(succeeded, 2),
                  entriesText({boxEntry(kBox101, QStringLiteral("101 豪包"), {{"name", "101 豪包"}})}));
         QVERIFY(m_cloud.venue().templateParam(kBox, kBox102).value("settings").toString().contains("volumeMax=70"));
+    }
+
+    // 101's settings are copied to the boxes of its model before their pages came, and the
+    // cloud refuses 102's page. Selected, 102 shows only the copied rows: the operator is told
+    // that its page did not come, as for a box showing nothing, whether the copied rows were
+    // saved meanwhile or not; selecting 102 again brings its page with the copied values.
+    void copiedRowsOfAFailedPage_data()
+    {
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("copied rows not saved") << false;
+        QTest::newRow("copied rows sent by a save") << true;
+    }
+
+    void copiedRowsOfAFailedPage()
+    {
+        QFETCH(bool, saved);
+        CModuleManager* pManager = manager();
+        QSignalSpy succeeded(pManager, &CModuleManager::saveTemplatesSucceeded);
+        const QString strBox102 = QString::number(kBox102);
+        pManager->open(kBox);
+        QVERIFY(viewBox(kBox101));
+        QTRY_VERIFY(venueDataAnswered());
+        QVERIFY(setRow(QStringLiteral("volumeMax"), QStringLiteral("70")));
+        m_cloud.setCloudRefusal([strBox102](const HttpRequest& request) {
+            return request.query().queryItemValue(QStringLiteral("method")) == QLatin1String("get_param")
+                    && request.query().queryItemValue(QStringLiteral("id")) == strBox102 ? 503 : 0;
+        });
+        m_cloud.clearRequests();
+        pManager->applyStbSettingToAll(indexOf(kBox101), true);
+        // The copy asks for the pages it lacks; 102's is refused.
+        QTRY_VERIFY_WITH_TIMEOUT(boxes()->findChildren<QHttpClient*>().isEmpty(), 15000);
+        QVERIFY(!pManager->templateAt(indexOf(kBox102)).rowByTag(QStringLiteral("mac")));
+        if (saved) {
+            QVERIFY(pManager->saveTemplates());
+            QTRY_COMPARE_WITH_TIMEOUT(succeeded.count(), 1, 10000);
+            QVERIFY(storedBox(kBox102) && storedBox(kBox102)->bSentBeforePage);
+        }
+
+        QSignalSpy tips(pManager, &CModuleManager::messageTip);
+        m_cloud.clearRequests();
+        pManager->selectTemplate(indexOf(kBox102));
+        QTRY_COMPARE_WITH_TIMEOUT(tips.count(), 1, 10000);
+        QCOMPARE(tips.at(0).at(0).toString(), QStringLiteral("模板参数加载失败，请重新选择此模板"));
+        QCOMPARE(m_cloud.requests().size(), 1);
+        QCOMPARE(m_cloud.requests().at(0).nStatus, 503);
+        QVERIFY(!pManager->templateAt(indexOf(kBox102)).rowByTag(QStringLiteral("mac")));
+
+        m_cloud.setCloudRefusal(nullptr);
+        pManager->selectTemplate(indexOf(kBox101));
+        pManager->selectTemplate(indexOf(kBox102));
+        QTRY_VERIFY_WITH_TIMEOUT(pManager->templateAt(indexOf(kBox102)).rowByTag(QStringLiteral("mac")), 10000);
+        const Template& box102 = pManager->templateAt(indexOf(kBox102));
+        QCOMPARE(box102.rowByTag(QStringLiteral("mac"))->strValue, QStringLiteral("04:BC:87:2E:7A:12"));
+        QCOMPARE(box102.rowByTag(QStringLiteral("volumeMax"))->strValue, QStringLiteral("70"));
+        QCOMPARE(tips.count(), 1);
+        QCOMPARE(pManager->isTemplateModified(), !saved);
     }
 };
 

@@ -62,6 +62,22 @@ Q_DECLARE_METATYPE(Venue)
 Q_DECLARE_METATYPE(Work)
 Q_DECLARE_METATYPE(Login)
 
+namespace {
+
+// The "login" column of a test's table, a row for each login given.
+void addLoginRows(std::initializer_list<Login> logins)
+{
+    QTest::addColumn<Login>("login");
+    for (const Login login : logins) {
+        const char* const pszRow = login == Login::SameUser      ? "same user"
+                                   : login == Login::AnotherUser ? "another user of the venue"
+                                                                 : "the other venue";
+        QTest::newRow(pszRow) << login;
+    }
+}
+
+} // namespace
+
 class TestRelogin : public MainWindowTest
 {
     Q_OBJECT
@@ -454,10 +470,7 @@ private slots:
     // whose login dropped the edit, the window closes as the close button asked.
     void closeUnderTheLoginPage_data()
     {
-        QTest::addColumn<Login>("login");
-        QTest::newRow("same user") << Login::SameUser;
-        QTest::newRow("another user of the venue") << Login::AnotherUser;
-        QTest::newRow("the other venue") << Login::OtherVenue;
+        addLoginRows({Login::SameUser, Login::AnotherUser, Login::OtherVenue});
     }
 
     void closeUnderTheLoginPage()
@@ -533,9 +546,7 @@ private slots:
     // dropped the edit, it goes home without a question.
     void wayBackUnderTheLoginPage_data()
     {
-        QTest::addColumn<Login>("login");
-        QTest::newRow("same user") << Login::SameUser;
-        QTest::newRow("the other venue") << Login::OtherVenue;
+        addLoginRows({Login::SameUser, Login::OtherVenue});
     }
 
     void wayBackUnderTheLoginPage()
@@ -588,9 +599,7 @@ private slots:
     // to ask about and the window closes.
     void closeQuestionWaitsForTheLogin_data()
     {
-        QTest::addColumn<Login>("login");
-        QTest::newRow("same user") << Login::SameUser;
-        QTest::newRow("the other venue") << Login::OtherVenue;
+        addLoginRows({Login::SameUser, Login::OtherVenue});
     }
 
     void closeQuestionWaitsForTheLogin()

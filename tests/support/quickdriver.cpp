@@ -101,9 +101,17 @@ bool QuickDriver::waitFrame(int nTimeoutMs)
 {
     if (!m_pWindow)
         return false;
-    QSignalSpy swapped(m_pWindow.data(), &QQuickWindow::frameSwapped);
+    // The render thread sends frameSwapped. A receiver called there directly (a signal spy)
+    // may be destroyed here, once the wait is over, while that thread is about to call it;
+    // a queued connection hands the swap to this thread, and a receiver that goes takes its
+    // pending calls with it.
+    QObject receiver;
+    bool bSwapped = false;
+    QObject::connect(
+        m_pWindow.data(), &QQuickWindow::frameSwapped, &receiver, [&bSwapped] { bSwapped = true; },
+        Qt::QueuedConnection);
     m_pWindow->update();
-    return swapped.wait(nTimeoutMs);
+    return QTest::qWaitFor([&bSwapped] { return bSwapped; }, nTimeoutMs);
 }
 
 void QuickDriver::settle(int nMs)

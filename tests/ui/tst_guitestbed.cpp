@@ -70,6 +70,20 @@ Window {
 }
 )";
 
+// A window whose content changes at every frame, so that the render thread swaps all the
+// time.
+const char kSpinningScene[] = R"(
+import QtQuick 2.15
+import QtQuick.Window 2.15
+Window {
+    width: 200; height: 200; visible: true; color: "white"
+    Rectangle {
+        x: 50; y: 50; width: 100; height: 100; color: "#1e8be0"
+        RotationAnimation on rotation { from: 0; to: 360; duration: 500; loops: Animation.Infinite }
+    }
+}
+)";
+
 // The scene's window; null, with the reason in *pError, when it cannot be made.
 std::unique_ptr<QQuickWindow> makeWindow(QQmlEngine* pEngine, const char* pszScene, QString* pError)
 {
@@ -199,6 +213,24 @@ private slots:
         QCOMPARE(pWindow->property("coverClicks").toInt(), coverClicks);
         if (opacity >= 1)
             QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // The render thread swaps frame after frame while the test waits for a frame again and
+    // again, each wait over before a frame comes: no wait may leave anything behind that the
+    // render thread still calls.
+    void waitsForFramesWhileTheRenderThreadSwaps()
+    {
+        QQmlEngine engine;
+        QString strError;
+        const std::unique_ptr<QQuickWindow> pWindow = makeWindow(&engine, kSpinningScene, &strError);
+        QVERIFY2(pWindow, qPrintable(strError));
+        QuickDriver driver(pWindow.get());
+        QVERIFY(driver.waitExposed());
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 4000)
+            driver.waitFrame(0);
+        QVERIFY(driver.waitFrame(5000));
     }
 
     void expectedWarningsPass()

@@ -70,7 +70,17 @@ QObject* findChildNamed(QObject* pParent, const QString& strName)
 
 QuickDriver::QuickDriver(QQuickWindow* pWindow)
     : m_pWindow(pWindow)
+    , m_pSwaps(std::make_shared<QAtomicInt>(0))
 {
+    // The render thread sends frameSwapped and calls what it is connected to there. What it
+    // calls belongs to the window (the connection's context) and holds the count itself, so
+    // nothing it uses can be gone while the window sends: a receiver made for one wait
+    // could be destroyed here just as that thread is about to call it.
+    if (pWindow) {
+        const std::shared_ptr<QAtomicInt> pSwaps = m_pSwaps;
+        QObject::connect(
+            pWindow, &QQuickWindow::frameSwapped, pWindow, [pSwaps] { pSwaps->ref(); }, Qt::DirectConnection);
+    }
 }
 
 QQuickWindow* QuickDriver::windowOf(const QQmlApplicationEngine& engine)
@@ -101,17 +111,9 @@ bool QuickDriver::waitFrame(int nTimeoutMs)
 {
     if (!m_pWindow)
         return false;
-    // The render thread sends frameSwapped. A receiver called there directly (a signal spy)
-    // may be destroyed here, once the wait is over, while that thread is about to call it;
-    // a queued connection hands the swap to this thread, and a receiver that goes takes its
-    // pending calls with it.
-    QObject receiver;
-    bool bSwapped = false;
-    QObject::connect(
-        m_pWindow.data(), &QQuickWindow::frameSwapped, &receiver, [&bSwapped] { bSwapped = true; },
-        Qt::QueuedConnection);
+    const int nSeen = m_pSwaps->loadAcquire();
     m_pWindow->update();
-    return QTest::qWaitFor([&bSwapped] { return bSwapped; }, nTimeoutMs);
+    return QTest::qWaitFor([this, nSeen] { return m_pSwaps->loadAcquire() != nSeen; }, nTimeoutMs);
 }
 
 void QuickDriver::settle(int nMs)

@@ -1,12 +1,15 @@
 #ifndef QUICKDRIVER_H
 #define QUICKDRIVER_H
 
+#include <QAtomicInt>
 #include <QImage>
 #include <QPointF>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <Qt>
+
+#include <memory>
 
 class QQmlApplicationEngine;
 class QQuickItem;
@@ -86,6 +89,8 @@ private:
     QPoint clearPoint(const QQuickItem* pItem, const QPointF& point) const;
 
     QPointer<QQuickWindow> m_pWindow;
+    // Frames the window has swapped since the driver was made, counted in the render thread.
+    std::shared_ptr<QAtomicInt> m_pSwaps;
 };
 
 #endif
